@@ -1,0 +1,84 @@
+// The base of every COM class, and the way to create one.
+#pragma once
+
+#include "com/dual.h"
+#include "diagnostics/boundary.h"
+
+#include <type_traits>
+#include <utility>
+
+template <class T>
+concept IsFace = requires
+{
+    typename T::Interface;
+};
+
+// A class may list a bare interface where the ordinary face for it will do.
+template <class T>
+using FaceOf =
+    std::conditional_t<IsFace<T>, T, std::conditional_t<std::is_base_of_v<IDispatch, T>, CDual<T>, CFace<T>>>;
+
+// Answers the interfaces of its faces. The first is the object's identity and the first dual one its IDispatch.
+// ISupportErrorInfo is answered when any face reports errors.
+template <class... Faces>
+class CComObject : public CComRoot, public ISupportErrorInfo, public FaceOf<Faces>... {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) final
+    {
+        IUnknown* found = nullptr;
+        if (iid == IID_ISupportErrorInfo && (FaceOf<Faces>::kReportsErrors || ...))
+            found = static_cast<ISupportErrorInfo*>(this);
+        else
+            ((found = Match<FaceOf<Faces>>(iid)) || ...);
+        return AnswerQuery(found, out);
+    }
+
+    STDMETHODIMP_(ULONG) AddRef() final { return CComRoot::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() final { return CComRoot::Release(); }
+
+    STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) final
+    {
+        return (ReportsErrorsOf<FaceOf<Faces>>(iid) || ...) ? S_OK : S_FALSE;
+    }
+
+private:
+    template <class Face, class I = typename Face::Interface>
+    IUnknown* Match(REFIID iid)
+    {
+        const bool answers =
+            iid == __uuidof(I) || iid == IID_IUnknown || (std::is_base_of_v<IDispatch, I> && iid == IID_IDispatch);
+        return answers ? static_cast<Face*>(this) : nullptr;
+    }
+
+    template <class Face, class I = typename Face::Interface>
+    static bool ReportsErrorsOf(REFIID iid)
+    {
+        return Face::kReportsErrors && iid == __uuidof(I);
+    }
+};
+
+// On success `created` holds the new object's only reference; on failure it is left as it was.
+template <class Class, class... Arguments>
+HRESULT CreateInstance(ComPtr<Class>& created, Arguments&&... arguments) noexcept
+{
+    return ComCall(GlobalLog(), [&] {
+        const ComPtr<Class> object = new Class(std::forward<Arguments>(arguments)...);
+        const HRESULT hr = object->FinalConstruct();
+        if (SUCCEEDED(hr))
+            created = object;
+        return hr;
+    });
+}
+
+// Creates an object straight into a caller's out-parameter.
+template <class Class, class... Arguments>
+HRESULT CreateInstanceAs(REFIID iid, void** out, Arguments&&... arguments) noexcept
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+
+    ComPtr<Class> object;
+    const HRESULT hr = CreateInstance(object, std::forward<Arguments>(arguments)...);
+    return FAILED(hr) ? hr : object->QueryInterface(iid, out);
+}

@@ -1,0 +1,56 @@
+#include "com/root.h"
+
+#include "diagnostics/boundary.h"
+
+#include <climits>
+
+namespace {
+
+// Far below zero: references taken while an object ends neither revive it nor end it again.
+constexpr long kEnding = LONG_MIN / 2;
+
+} // namespace
+
+ULONG CComRoot::Release()
+{
+    const long left = --m_references;
+    if (left == 0) {
+        m_references = kEnding;
+        ComCall(GlobalLog(), [this] {
+            FinalRelease();
+            return S_OK;
+        });
+        delete this;
+    }
+    return left;
+}
+
+ComPtr<CComRoot> CBackLink::Follow()
+{
+    const std::lock_guard lock(m_mutex);
+    long references = m_target != nullptr ? m_target->m_references.load() : 0;
+    while (references > 0 && !m_target->m_references.compare_exchange_weak(references, references + 1)) {
+    }
+
+    ComPtr<CComRoot> target;
+    if (references > 0)
+        *target.GetAddressOf() = m_target;
+    return target;
+}
+
+void CBackLink::Cut()
+{
+    const std::lock_guard lock(m_mutex);
+    m_target = nullptr;
+}
+
+HRESULT AnswerQuery(IUnknown* found, void** out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = found;
+    if (found == nullptr)
+        return E_NOINTERFACE;
+    found->AddRef();
+    return S_OK;
+}

@@ -1,0 +1,96 @@
+// The life of a COM object: its reference count, the lock it holds on the module, and links back to it.
+#pragma once
+
+#include <ole2.h>
+#include <wrl/client.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+// Take over a reference with GetAddressOf(), not with Attach(): MinGW's Attach() adds one.
+using Microsoft::WRL::ComPtr;
+
+// Counts the reasons why the DLL must stay loaded.
+class CModuleLock {
+public:
+    static void Lock() { ++s_count; }
+    static void Unlock() { --s_count; }
+    static bool IsHeld() { return s_count != 0; }
+
+private:
+    static inline constinit std::atomic<long> s_count = 0;
+};
+
+class CComRoot {
+public:
+    CComRoot(const CComRoot&) = delete;
+    CComRoot& operator=(const CComRoot&) = delete;
+
+    ULONG AddRef() { return ++m_references; }
+    ULONG Release();
+
+    // Runs when the object is whole and may be handed around. A failure ends the object.
+    virtual HRESULT FinalConstruct() { return S_OK; }
+
+protected:
+    CComRoot() { CModuleLock::Lock(); }
+    virtual ~CComRoot() { CModuleLock::Unlock(); }
+
+    // Runs after the last reference has gone, while the object is still whole.
+    virtual void FinalRelease() {}
+
+private:
+    friend class CBackLink;
+
+    std::atomic<long> m_references = 0;
+};
+
+// A link to an object that does not keep it alive, for use from any thread. The object cuts it before it ends.
+class CBackLink {
+public:
+    explicit CBackLink(CComRoot& target) : m_target(&target) {}
+
+    // A reference that keeps the object for as long as it is needed, or null when it has begun to end.
+    ComPtr<CComRoot> Follow();
+    void Cut();
+
+private:
+    std::mutex m_mutex;
+    CComRoot* m_target;
+};
+
+// Makes `call(out)` on an object that is not ours, and keeps what it delivers only if it succeeds.
+// Success without an object is E_POINTER.
+template <class Interface, class Call>
+HRESULT Receive(ComPtr<Interface>& received, Call&& call)
+{
+    Interface* delivered = nullptr;
+    const HRESULT hr = call(&delivered);
+    if (FAILED(hr))
+        return hr;
+    if (delivered == nullptr)
+        return E_POINTER;
+    *received.ReleaseAndGetAddressOf() = delivered;
+    return hr;
+}
+
+// Null when there is no object or it refuses.
+template <class Interface>
+ComPtr<Interface> Query(IUnknown* object)
+{
+    ComPtr<Interface> answer;
+    if (object != nullptr)
+        Receive(answer, [object](Interface** out) { return object->QueryInterface(out); });
+    return answer;
+}
+
+// Takes over one reference. Copies of the result cost no call to the object, so they may be made under a lock.
+template <class Interface>
+std::shared_ptr<Interface> ShareReference(Interface* object)
+{
+    return {object, [](Interface* last) { last->Release(); }};
+}
+
+// The end of every QueryInterface: hands out `found` with a reference, or refuses when it is null.
+HRESULT AnswerQuery(IUnknown* found, void** out);

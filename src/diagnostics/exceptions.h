@@ -1,0 +1,132 @@
+// How a failure travels inside the DLL: the exceptions, the places they come from, and the checks that throw them.
+#pragma once
+
+#include "diagnostics/hresult.h"
+
+#include <stdexcept>
+#include <string>
+
+struct _GUID;
+
+// The place of a check. It becomes text only when the check fails.
+struct CLocation {
+    const char* unit;
+    int line;
+
+    std::string WarningText() const;
+    std::string ErrorText() const;
+};
+
+// A source file as stations' logs name it.
+class CSourceUnit {
+public:
+    constexpr explicit CSourceUnit(const char* path) : m_path(path) {}
+
+    // A site number that stations know. It stays as it is when the code moves.
+    constexpr CLocation At(int site) const { return {m_path, site}; }
+    // For a check that has no fixed number.
+    constexpr CLocation Here(int line = __builtin_LINE()) const { return {m_path, line}; }
+
+private:
+    const char* m_path;
+};
+
+namespace Oxv {
+
+class CException : public std::runtime_error {
+public:
+    using runtime_error::runtime_error;
+
+    std::string GetText() const { return what(); }
+};
+
+// A failure whose error information has been set where it arose.
+class CHrException : public CException {
+public:
+    CHrException(const std::string& text, HRESULT hr) : CException(text), m_hr(hr) {}
+
+    HRESULT GetHr() const { return m_hr; }
+
+private:
+    HRESULT m_hr;
+};
+
+// A failure that is still to be reported. Handlers of CHrException must not see it, so it is not one.
+class CHrUnhandledException : public CException {
+public:
+    CHrUnhandledException(const std::string& text, HRESULT hr) : CException(text), m_hr(hr) {}
+
+    HRESULT GetHr() const { return m_hr; }
+
+private:
+    HRESULT m_hr;
+};
+
+class CQueryInterfaceException : public CHrException {
+public:
+    // `refused` is a constant; it is not copied.
+    CQueryInterfaceException(const std::string& text, const _GUID& refused, HRESULT hr)
+        : CHrException(text, hr), m_refused(&refused)
+    {
+    }
+
+    const _GUID& GetInterfaceId() const { return *m_refused; }
+
+private:
+    const _GUID* m_refused;
+};
+
+namespace ServerApi {
+
+// A failure to encode, decode or read a phone message. what() is its description.
+class CException : public std::runtime_error {
+public:
+    CException(CLocation location, HRESULT code, const std::string& description)
+        : runtime_error(description), m_location(location), m_code(code)
+    {
+    }
+
+    std::string GetLocation() const { return m_location.ErrorText(); }
+    HRESULT GetCode() const { return m_code; }
+
+private:
+    CLocation m_location;
+    HRESULT m_code;
+};
+
+} // namespace ServerApi
+} // namespace Oxv
+
+[[noreturn]] void ThrowHr(HRESULT hr, CLocation location);
+[[noreturn]] void ThrowUnhandled(HRESULT hr, CLocation location);
+
+// For the result of a callee, which has set its own error information.
+inline void CheckHr(HRESULT hr, CLocation location)
+{
+    if (hr < 0)
+        ThrowHr(hr, location);
+}
+
+// For a condition of our own: the boundary reports `hr` with its text.
+inline void Verify(bool condition, HRESULT hr, CLocation location)
+{
+    if (!condition)
+        ThrowUnhandled(hr, location);
+}
+
+// Throws a failure that is assigned to it as a plain HRESULT, for a function that catches and returns just that.
+class CHrThrow {
+public:
+    CHrThrow& operator=(HRESULT hr)
+    {
+        m_hr = hr;
+        if (hr < 0)
+            throw hr;
+        return *this;
+    }
+
+    HRESULT GetHr() const { return m_hr; }
+
+private:
+    HRESULT m_hr = 0;
+};

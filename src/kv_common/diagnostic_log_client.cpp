@@ -1,0 +1,46 @@
+#include "kv_common/diagnostic_log_client.h"
+
+#include "diagnostics/logger.h"
+
+#include <cstring>
+
+void CDiagnosticLogWrapper::SetWriter(IKvDiagnosticLogWrite& writer)
+{
+    writer.AddRef();
+    auto other = ShareReference(&writer);
+    const std::lock_guard lock(m_mutex);
+    m_writer.swap(other);
+}
+
+void CDiagnosticLogWrapper::WriteNamed(ELogLevel level, const char* name, std::int32_t id, const CDLogRecord& record)
+{
+    std::unique_lock lock(m_mutex);
+    const auto writer = m_writer;
+    lock.unlock();
+
+    if (writer) {
+        writer->WriteRecord(static_cast<LONG>(level), name, static_cast<ULONG>(std::strlen(name)), id, record.Bytes(),
+                            record.Length());
+    }
+}
+
+void CObjectLog::AttachWriter(IKvDiagnosticLogWrite& writer)
+{
+    KvTraceSettings* settings = nullptr;
+    if (SUCCEEDED(writer.GetTraceSettings(&settings)) && settings != nullptr) {
+        m_settings = AsTraceSettings(settings);
+        m_settingsOwner = &writer;
+    }
+    m_wrapper.SetWriter(writer);
+    WriteLifeRecord(true);
+}
+
+void CObjectLog::WriteLifeRecord(bool created) noexcept
+{
+    try {
+        if (m_settings->Allows(ELogLevel::Trace, m_mask))
+            m_wrapper.Write(ELogLevel::Trace, CDLogObjectRecord(created, m_wrapper.GetSource()));
+    } catch (...) {
+        // A lost record must not disturb the making or the ending of an object.
+    }
+}

@@ -1,0 +1,68 @@
+// A log that keeps what it is given, and global trace settings for the length of a test.
+#pragma once
+
+#include "diagnostics/log.h"
+#include "support/hex.h"
+
+#include <utility>
+
+// A record in a line: ">Name" and "<Name" for entering and leaving, "+Name" and "-Name" for an object's making and
+// ending, "84060005: text" for an error, "[00 01] text" for a frame.
+inline std::string ReadRecord(std::span<const std::uint8_t> bytes)
+{
+    const auto take = [&](std::size_t count) { return std::exchange(bytes, bytes.subspan(count)).first(count); };
+    const auto takeNumber = [&] {
+        const auto b = take(4);
+        return static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24);
+    };
+
+    std::string line;
+    while (!bytes.empty()) {
+        const int tag = take(1)[0];
+        if (tag == 1) {
+            const auto text = take(takeNumber());
+            line.append(text.begin(), text.end());
+        } else if (tag == 3) {
+            line += Code(takeNumber()) + ": ";
+        } else if (tag == 4) {
+            line += std::string("?><+-").at(take(1)[0]);
+        } else if (tag == 140) {
+            line += '[' + ToHex(take(takeNumber())) + "] ";
+        } else {
+            return line + "{unknown tag}";
+        }
+    }
+    return line;
+}
+
+class CRecordingLog final : public IDLogInterface {
+public:
+    // Each as its level, a blank and the record: "3 >Name".
+    std::vector<std::string> Take() { return std::exchange(m_lines, {}); }
+
+    void Write(ELogLevel level, const CDLogRecord& record) override
+    {
+        m_lines.push_back(std::to_string(static_cast<int>(level)) + ' ' +
+                          ReadRecord({record.Bytes(), record.Length()}));
+    }
+
+    void WriteNamed(ELogLevel level, const char*, std::int32_t, const CDLogRecord& record) override
+    {
+        Write(level, record);
+    }
+
+private:
+    std::vector<std::string> m_lines;
+};
+
+class CScopedTraceSettings : public CTraceSettings {
+public:
+    explicit CScopedTraceSettings(std::int32_t newLevel, std::uint32_t newMask = 0x20)
+        : CTraceSettings{newLevel, newMask}
+    {
+    }
+    ~CScopedTraceSettings() { g_traceSettings = m_former; }
+
+private:
+    const CTraceSettings* m_former = g_traceSettings.exchange(this);
+};
