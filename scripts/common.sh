@@ -18,8 +18,11 @@ build() {
 start_wine() {
     [[ -d $WINEPREFIX ]] || echo "Preparing the Wine prefix in build/wine"
     mkdir -p "$WINEPREFIX"
-    trap 'wineserver -k; wineserver -w' EXIT
-    { wineserver -p || true; wine wineboot; } >build/wine.log 2>&1
+    trap 'wineserver -k || true; wineserver -w' EXIT
+    if ! { wineserver -p || true; wine wineboot; } >build/wine.log 2>&1; then
+        cat build/wine.log >&2
+        exit 1
+    fi
 
     local stamp=$WINEPREFIX/registered
     if [[ ! -f $stamp || -n $(find "$bin/sim_register.exe" "$bin"/kv_*_lib.dll -newer "$stamp") ]]; then

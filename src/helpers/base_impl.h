@@ -1,0 +1,60 @@
+// The base of every generated message class, the checks behind its getters, and the one way it fails.
+#pragma once
+
+#include "diagnostics/exceptions.h"
+#include "diagnostics/inserts.h"
+#include "kv_common/communicationstream/message.h"
+
+#include <compare>
+
+namespace Oxv::ServerApi {
+
+// The version of a server's messages: major (Zzz), then minor (Yyy).
+class CKplVersion {
+public:
+    constexpr CKplVersion(std::uint16_t zzz, std::uint16_t yyy) : m_zzz(zzz), m_yyy(yyy) {}
+
+    std::uint16_t GetZzz() const { return m_zzz; }
+    std::uint16_t GetYyy() const { return m_yyy; }
+
+    auto operator<=>(const CKplVersion&) const = default;
+
+private:
+    std::uint16_t m_zzz;
+    std::uint16_t m_yyy;
+};
+
+class CBaseImpl : public Communication::CMessageInterface {
+public:
+    // A class that is sent encodes itself instead of returning the frame that it received.
+    SharedBytes GetData() override;
+    // A class that is received decodes the frame instead of failing.
+    void SetData(ByteView frame) override;
+    Communication::EMessageType GetType() const override { return Communication::EMessageType::Kpl; }
+
+    CKplVersion GetKplVersion() const { return m_version; }
+    // A class that exists only from some version on refuses earlier ones.
+    virtual void SetKplVersion(CKplVersion version) { m_version = version; }
+
+protected:
+    explicit CBaseImpl(CKplVersion version) : m_version(version) {}
+
+    void StoreRawData(ByteView frame) { m_rawData.insert(m_rawData.end(), frame.begin(), frame.end()); }
+
+private:
+    Bytes m_rawData;
+    CKplVersion m_version;
+};
+
+// The text of `code` from the server message library.
+std::string DescribeError(HRESULT code, Inserts inserts);
+
+// Throws a ServerApi::CException.
+[[noreturn]] void RaiseError(CLocation location, HRESULT code, Inserts inserts = {});
+
+// `name` is that of the calling function, for the error's text.
+void CheckIndex(std::size_t index, std::size_t count, const char* name);
+void CheckPresent(bool isPresent, const char* name);
+void CheckVersion(CKplVersion version, CKplVersion first, const char* name, CLocation location);
+
+} // namespace Oxv::ServerApi

@@ -1,0 +1,67 @@
+// One registered client of the communication library: the only way to the phone.
+#pragma once
+
+#include "kv_common/communicationstream/cmn_vtp_dll.h"
+#include "kv_common/communicationstream/heap.h"
+#include "kv_common/communicationstream/message.h"
+
+#include <optional>
+
+namespace Oxv::Communication {
+
+enum class ETimeOut { Receive = 0, Send = 1 };
+enum class EObjectIdFilter : std::uint8_t { Off = 0, On = 1 };
+
+// Serves one exchange at a time and blocks its caller meanwhile. Only the constructor throws. Success is STREAM_S_OK,
+// and a failure of the library comes back as it is, without error information from us.
+class CStream {
+public:
+    CStream(IUnknown* connection, const wchar_t* clientName, DWORD receiveBufferSize, IDLogInterface& log);
+    ~CStream();
+
+    // Sends a request and decodes the next frame into `response`; then checks that it answers the request.
+    HRESULT MsgIO(CMessageInterface& request, CMessageInterface& response);
+    HRESULT MsgIO(CMessageInterface& request, CMessageInterface& response, std::uint8_t expectedMessageId);
+
+    // The steps of MsgIO, for a reply that is collected later.
+    HRESULT ClearBuffer();
+    HRESULT Send(CMessageInterface& request);
+    HRESULT Wait(CMessageInterface& response);
+    bool CheckMessage() const;
+
+    HRESULT EnableObjectID(EObjectIdFilter mode);
+
+    HRESULT SetTimeOut(ETimeOut kind, DWORD milliseconds);
+    HRESULT GetTimeOut(ETimeOut kind, DWORD* milliseconds);
+
+private:
+    // Empty where a frame was too short to hold the id, so that it equals no id that was sent.
+    using ReceivedId = std::optional<std::uint8_t>;
+
+    static constexpr DWORD kDefaultTimeOut = 5000;
+
+    void DoConstruct(IUnknown* connection, const wchar_t* clientName);
+    void Unregister() noexcept;
+    void Stamp(Bytes& frame, EMessageType type);
+    void NoteIds(ByteView frame, EMessageType type);
+    void LogFrame(ByteView frame, const char* text, MessageDirection direction);
+    DWORD* FindTimeOut(ETimeOut kind);
+
+    IDLogInterface& m_log;
+    CCmnVtpDll m_vtp;
+    CHeap m_buffer;
+    DWORD m_handle = 0;
+    BYTE m_objectId = 0; // 0 until the library has given one
+    bool m_filterOn = false;
+    DWORD m_sendTimeOut = kDefaultTimeOut;
+    DWORD m_receiveTimeOut = kDefaultTimeOut;
+
+    std::uint8_t m_sentResource = 0;
+    std::uint8_t m_sentTransactionId = 0;
+    std::optional<std::uint8_t> m_expectedMessageId;
+    ReceivedId m_receivedResource = 0;
+    ReceivedId m_receivedTransactionId = 0;
+    ReceivedId m_receivedMessageId = 0;
+};
+
+} // namespace Oxv::Communication
