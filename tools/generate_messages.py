@@ -153,7 +153,8 @@ class Class:
         lists = [f"m_{name[1:]}" for name in classes]
         self.code.encode.append(f"encoder.Resolve(count, {' + '.join(f'{each}.size()' for each in lists)});")
         self.code.encode += [f"encoder.EncodeSubBlockList({each});" for each in lists]
-        self.code.decode.append(f"decoder.DecodeSubBlockList({self.server['sub_block_id']}, count, {', '.join(lists)});")
+        width = self.server["sub_block_id"]
+        self.code.decode.append(f"decoder.DecodeSubBlockList({width}, count, {', '.join(lists)});")
 
     def add_list(self, item, name, getter, fixed=None):
         code = self.code
