@@ -17,7 +17,7 @@ public:
         return AnswerQuery(iid == m_events || iid == IID_IDispatch || iid == IID_IUnknown ? this : nullptr, out);
     }
 
-    // Hosts have always been told 1.
+    // The count is kept for safety, and is none of the host's business: it is always told 1.
     STDMETHODIMP_(ULONG) AddRef() override
     {
         CComRoot::AddRef();
