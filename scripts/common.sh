@@ -25,7 +25,7 @@ start_wine() {
     fi
 
     local stamp=$WINEPREFIX/registered
-    if [[ ! -f $stamp || -n $(find "$bin/sim_register.exe" "$bin"/kv_*_lib.dll -newer "$stamp") ]]; then
+    if [[ ! -f $stamp || -n $(find "$bin"/sim_* "$bin"/kv_*_lib.dll -newer "$stamp") ]]; then
         wine "$bin/sim_register.exe"
         touch "$stamp"
     fi

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "com/connection_points.h"
-#include "com/object.h"
+#include "kv_common/product_api_feature.h"
 
-class CGsmRf final : public CComObject<CEventSource<IGsmRfEvents>> {};
+class CGsmRf final : public CProductApiFeature<CGsmRf, CEventSource<IGsmRfEvents>> {
+public:
+    static constexpr const char* kTypeName = "class CGsmRf";
+};

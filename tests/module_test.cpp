@@ -8,13 +8,6 @@
 
 namespace {
 
-GUID Guid(const wchar_t* text)
-{
-    GUID id{};
-    EXPECT_HR(IIDFromString(text, &id), S_OK);
-    return id;
-}
-
 const CLSID kRootClass = Guid(L"{fab0ad37-64ae-4159-9428-80c2e51ecb04}");
 
 class Module : public testing::Test {

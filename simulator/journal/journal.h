@@ -1,10 +1,12 @@
-// What a test sees of the simulated trace_journal.dll, which keeps its records in memory.
+// A log in memory: that of the simulated trace_journal.dll, and that of the simulated host.
 #pragma once
 
 #include <kv_host.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Simulator {
@@ -18,17 +20,30 @@ struct CLogEntry {
     bool operator==(const CLogEntry&) const = default;
 };
 
-class IJournal {
+class CJournal {
 public:
     // Nothing is logged until a test changes these.
-    virtual KvTraceSettings& Settings() = 0;
-    // The records written since the last call.
-    virtual std::vector<CLogEntry> Take() = 0;
+    KvTraceSettings& Settings() { return m_settings; }
 
-protected:
-    ~IJournal() = default;
+    // The records written since the last call.
+    std::vector<CLogEntry> Take()
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_entries, {});
+    }
+
+    void Add(CLogEntry entry)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_entries.push_back(std::move(entry));
+    }
+
+private:
+    KvTraceSettings m_settings{-1, 0};
+    std::mutex m_mutex;
+    std::vector<CLogEntry> m_entries;
 };
 
 } // namespace Simulator
 
-extern "C" Simulator::IJournal* GetJournal();
+extern "C" Simulator::CJournal* GetJournal();

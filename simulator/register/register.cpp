@@ -1,5 +1,6 @@
 // Registers the binaries in this program's folder as a station's installer would: classes, type libraries and paths.
 #include <kv_gsmrf_lib.h>
+#include <sim_host.h>
 
 #include <wrl/client.h>
 
@@ -18,13 +19,15 @@ void SetText(HKEY root, const std::wstring& key, const wchar_t* name, const std:
         throw std::runtime_error("cannot write the registry key " + path(key).string());
 }
 
-void RegisterServer(REFCLSID classId, const path& dll)
+void RegisterServer(REFCLSID classId, const path& dll, const std::wstring& progId = {})
 {
     wchar_t id[40];
     StringFromGUID2(classId, id, std::size(id));
     const std::wstring key = L"CLSID\\" + std::wstring(id) + L"\\InprocServer32";
     SetText(HKEY_CLASSES_ROOT, key, nullptr, dll);
     SetText(HKEY_CLASSES_ROOT, key, L"ThreadingModel", L"Both");
+    if (!progId.empty())
+        SetText(HKEY_CLASSES_ROOT, progId + L"\\CLSID", nullptr, id);
 }
 
 void RegisterTypeLibrary(const path& dll)
@@ -39,6 +42,9 @@ void RegisterAll(const path& folder)
     RegisterServer(CLSID_GsmRf, folder / "kv_gsmrf_impl.dll");
     RegisterTypeLibrary(folder / "kv_utility_lib.dll");
     RegisterTypeLibrary(folder / "kv_gsmrf_lib.dll");
+
+    RegisterServer(__uuidof(SimulatedHost), folder / "sim_host.dll", L"GsmSimulator.Host");
+    RegisterTypeLibrary(folder / "sim_host.dll");
 
     const std::wstring framework = LR"(Software\Kalvane\OXV\)";
     SetText(HKEY_LOCAL_MACHINE, framework + L"Communication API", L"StreamsDll", folder);

@@ -1,33 +1,12 @@
 #include "com/event_subscription.h"
 
-#include "diagnostics/boundary.h"
+#include "com/event_sink.h"
 
-// An object of its own, because a host that is just firing an event may hold it longer than the listener lives.
-class CEventSubscription::CSink final : public IDispatch, private CComRoot {
+class CEventSubscription::CSink final : public CEventSink<IDispatch> {
 public:
     CSink(REFIID events, CComRoot& listener, Handler handler)
-        : m_events(events), m_listener(listener), m_handler(std::move(handler))
+        : CEventSink(events, listener), m_handler(std::move(handler))
     {
-    }
-
-    void Disconnect() { m_listener.Cut(); }
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
-    {
-        return AnswerQuery(iid == m_events || iid == IID_IDispatch || iid == IID_IUnknown ? this : nullptr, out);
-    }
-
-    // The count is kept for safety, and is none of the host's business: it is always told 1.
-    STDMETHODIMP_(ULONG) AddRef() override
-    {
-        CComRoot::AddRef();
-        return 1;
-    }
-
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        CComRoot::Release();
-        return 1;
     }
 
     STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
@@ -36,19 +15,10 @@ public:
 
     STDMETHODIMP Invoke(DISPID event, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
     {
-        // The handler may end the subscription, and with it the last reference to this sink.
-        const ComPtr<CSink> self = this;
-        ComCall(GlobalLog(), [&] {
-            if (const auto listener = m_listener.Follow())
-                m_handler(event);
-            return S_OK;
-        });
-        return S_OK;
+        return Deliver([&] { m_handler(event); });
     }
 
 private:
-    const IID m_events;
-    CBackLink m_listener;
     const Handler m_handler;
 };
 

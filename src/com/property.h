@@ -1,4 +1,4 @@
-// The whole body of a plain property's getter or setter.
+// The whole body of a plain property's getter or setter, in an object that has no log of its own.
 #pragma once
 
 #include "diagnostics/boundary.h"
@@ -7,19 +7,19 @@
 
 // A null `out` is reported as `nullCode`.
 template <class T>
-HRESULT ComGet(const char* name, IDLogInterface& log, T* out, const T& field, HRESULT nullCode, CLocation location)
+HRESULT ComGet(const CTraceName& name, T* out, const T& field, HRESULT nullCode, CLocation location)
 {
-    return ComCall(name, log, [&] {
+    return ComCall(name, GlobalLog(), [&] {
         Verify(out != nullptr, nullCode, location);
         *out = field;
         return S_OK;
     });
 }
 
+// Leaves no trace.
 template <class T>
-HRESULT ComPut(const char* name, IDLogInterface& log, T& field, T value)
+HRESULT ComPut(T& field, T value)
 {
-    const CDLogFunctionTrace trace(name, log);
     field = value;
     return S_OK;
 }

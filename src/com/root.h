@@ -1,6 +1,8 @@
 // The life of a COM object: its reference count, the lock it holds on the module, and links back to it.
 #pragma once
 
+#include "diagnostics/exceptions.h"
+
 #include <ole2.h>
 #include <wrl/client.h>
 
@@ -61,18 +63,28 @@ private:
 };
 
 // Makes `call(out)` on an object that is not ours, and keeps what it delivers only if it succeeds.
-// Success without an object is E_POINTER.
+// Success without an object is `ifMissing`.
 template <class Interface, class Call>
-HRESULT Receive(ComPtr<Interface>& received, Call&& call)
+HRESULT Receive(ComPtr<Interface>& received, Call&& call, HRESULT ifMissing = E_POINTER)
 {
     Interface* delivered = nullptr;
     const HRESULT hr = call(&delivered);
     if (FAILED(hr))
         return hr;
     if (delivered == nullptr)
-        return E_POINTER;
+        return ifMissing;
     *received.ReleaseAndGetAddressOf() = delivered;
     return hr;
+}
+
+// The same, for an object that one cannot do without: its absence is thrown.
+template <class Interface, class Call>
+ComPtr<Interface> Require(Call&& call, CLocation location)
+{
+    ComPtr<Interface> received;
+    CheckHr(Receive(received, call, S_OK), location);
+    Verify(received != nullptr, E_POINTER, location);
+    return received;
 }
 
 // Null when there is no object or it refuses.

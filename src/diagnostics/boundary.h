@@ -27,14 +27,14 @@ HRESULT ComCall(IDLogInterface& log, Body&& body) noexcept
 }
 
 template <class Body>
-HRESULT ComCall(const char* name, IDLogInterface& log, HRESULT catchAll, Body&& body) noexcept
+HRESULT ComCall(const CTraceName& name, IDLogInterface& log, HRESULT catchAll, Body&& body) noexcept
 {
     const CDLogFunctionTrace trace(name, log);
     return ComCall(log, catchAll, body);
 }
 
 template <class Body>
-HRESULT ComCall(const char* name, IDLogInterface& log, Body&& body) noexcept
+HRESULT ComCall(const CTraceName& name, IDLogInterface& log, Body&& body) noexcept
 {
     return ComCall(name, log, FRAMEWORK_E_UNKNOWN_EXCEPTION, body);
 }

@@ -15,9 +15,9 @@ struct CTraceSettings {
     volatile std::int32_t level = -1;
     volatile std::uint32_t mask = 0;
 
-    bool Allows(ELogLevel wanted, std::uint32_t source = kTraceMask) const
+    bool Allows(ELogLevel wanted) const
     {
-        return (mask & source) != 0 && level >= static_cast<std::int32_t>(wanted);
+        return (mask & kTraceMask) != 0 && level >= static_cast<std::int32_t>(wanted);
     }
 };
 
@@ -44,11 +44,18 @@ protected:
 // The log of code that has no object log at hand.
 IDLogInterface& GlobalLog();
 
+// A remark among the traces.
+inline void LogText(IDLogInterface& log, const char* text)
+{
+    if (IsLogged(ELogLevel::Trace))
+        log.Write(ELogLevel::Trace, CDLogTextRecord(text));
+}
+
 // Writes a record on entering a function and another on leaving it, however it is left.
 class CDLogFunctionTrace {
 public:
-    // `name` outlives the guard.
-    CDLogFunctionTrace(const char* name, IDLogInterface& log) noexcept : m_name(name), m_log(log)
+    // The texts of `name` outlive the guard.
+    CDLogFunctionTrace(const CTraceName& name, IDLogInterface& log) noexcept : m_name(name), m_log(log)
     {
         if (IsLogged(ELogLevel::Trace))
             Write(ELogEvent::Entered);
@@ -66,6 +73,6 @@ public:
 private:
     void Write(ELogEvent event) const noexcept;
 
-    const char* m_name;
+    CTraceName m_name;
     IDLogInterface& m_log;
 };

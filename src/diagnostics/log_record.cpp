@@ -98,8 +98,9 @@ CDLogMessageRecord::CDLogMessageRecord(std::span<const std::uint8_t> frame, cons
     AppendBlock(kTextTag, {DirectionText(direction), note.empty() ? "" : " - ", note});
 }
 
-CDLogEventRecord::CDLogEventRecord(ELogEvent event, const char* name)
+CDLogEventRecord::CDLogEventRecord(ELogEvent event, const CTraceName& name)
 {
     AppendItem(kEventTag, event);
-    AppendString(name);
+    if (const auto [first, second, third] = name.pieces; first != nullptr)
+        AppendBlock(kTextTag, {first, second, third});
 }

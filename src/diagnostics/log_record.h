@@ -18,6 +18,16 @@ enum class ELogEvent : std::uint8_t { Entered = 1, Left = 2, Created = 3, Destro
 
 enum class MessageDirection : std::int32_t { NA, In, Out };
 
+// A function's name. Code that serves many classes gives it in pieces, which are joined only if it is logged.
+struct CTraceName {
+    constexpr CTraceName(const char* first, const char* second = "", const char* third = "")
+        : pieces{first, second, third}
+    {
+    }
+
+    const char* pieces[3];
+};
+
 // Lives on the stack, and allocates only when it outgrows its inline area.
 class CDLogRecord {
 public:
@@ -65,7 +75,7 @@ public:
 
 class CDLogEventRecord : public CDLogRecord {
 public:
-    CDLogEventRecord(ELogEvent event, const char* name);
+    CDLogEventRecord(ELogEvent event, const CTraceName& name);
 };
 
 class CDLogObjectRecord : public CDLogEventRecord {

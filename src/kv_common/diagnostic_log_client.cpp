@@ -1,6 +1,7 @@
 #include "kv_common/diagnostic_log_client.h"
 
 #include "diagnostics/logger.h"
+#include "kv_common/subsystem_access.h"
 
 #include <cstring>
 
@@ -24,7 +25,20 @@ void CDiagnosticLogWrapper::WriteNamed(ELogLevel level, const char* name, std::i
     }
 }
 
-void CObjectLog::AttachWriter(IKvDiagnosticLogWrite& writer)
+void CDiagnosticLogClient::SetUpFromAccess(IKvSubsystemAccess* access) noexcept
+{
+    try {
+        ComPtr<IUnknown> logObject;
+        if (const auto service = FindService<IKvDiagnosticLogService>(access))
+            Receive(logObject, [&](auto out) { return service->GetLogObject(out); });
+        if (const auto writer = Query<IKvDiagnosticLogWrite>(logObject.Get()))
+            AttachWriter(*writer.Get());
+    } catch (...) {
+        // An object that cannot log still works.
+    }
+}
+
+void CDiagnosticLogClient::AttachWriter(IKvDiagnosticLogWrite& writer)
 {
     KvTraceSettings* settings = nullptr;
     if (SUCCEEDED(writer.GetTraceSettings(&settings)) && settings != nullptr) {
@@ -35,10 +49,10 @@ void CObjectLog::AttachWriter(IKvDiagnosticLogWrite& writer)
     WriteLifeRecord(true);
 }
 
-void CObjectLog::WriteLifeRecord(bool created) noexcept
+void CDiagnosticLogClient::WriteLifeRecord(bool created) noexcept
 {
     try {
-        if (m_settings->Allows(ELogLevel::Trace, m_mask))
+        if (m_settings->Allows(ELogLevel::Trace))
             m_wrapper.Write(ELogLevel::Trace, CDLogObjectRecord(created, m_wrapper.GetSource()));
     } catch (...) {
         // A lost record must not disturb the making or the ending of an object.

@@ -25,35 +25,35 @@ private:
     std::shared_ptr<IKvDiagnosticLogWrite> m_writer;
 };
 
-class CObjectLog {
+struct CObjectName {
+    const char* type; // "class CGsmRf"
+    std::int32_t instance;
+};
+
+// X states its name as kTypeName. Its objects are numbered from 1, and no number is given twice.
+template <class X>
+CObjectName NameNextObject()
+{
+    static constinit std::atomic<std::int32_t> instances = 0;
+    return {X::kTypeName, ++instances};
+}
+
+class CDiagnosticLogClient {
 public:
+    explicit CDiagnosticLogClient(CObjectName name) : m_wrapper(name.type, name.instance) {}
+    ~CDiagnosticLogClient() { WriteLifeRecord(false); }
+
     IDLogInterface& Log() { return m_wrapper; }
 
+    // Gives up silently where the host has no writer to offer.
+    void SetUpFromAccess(IKvSubsystemAccess* access) noexcept;
     void AttachWriter(IKvDiagnosticLogWrite& writer);
-
-protected:
-    CObjectLog(const char* typeName, std::int32_t instance, std::uint32_t mask)
-        : m_wrapper(typeName, instance), m_mask(mask)
-    {
-    }
-    ~CObjectLog() { WriteLifeRecord(false); }
 
 private:
     void WriteLifeRecord(bool created) noexcept;
 
     CDiagnosticLogWrapper m_wrapper;
-    std::uint32_t m_mask;
     // The host's settings decide only the created and destroyed records; all others follow the global ones.
     const CTraceSettings* m_settings = &kLogOff;
     ComPtr<IKvDiagnosticLogWrite> m_settingsOwner;
-};
-
-// A base of X, which states its name as kTypeName, for example "class CGsmRf".
-template <class X, std::uint32_t Mask = kTraceMask>
-class CDiagnosticLogClient : public CObjectLog {
-protected:
-    CDiagnosticLogClient() : CObjectLog(X::kTypeName, ++s_instances, Mask) {}
-
-private:
-    static inline constinit std::atomic<std::int32_t> s_instances = 0;
 };

@@ -23,10 +23,10 @@ public:
 
     STDMETHODIMP get_Level(LONG* level) override
     {
-        return ComGet("CProbe::get_Level", GlobalLog(), level, m_level, GSMRF_E_NULL_ARGUMENT, kUnit.Here());
+        return ComGet("CProbe::get_Level", level, m_level, GSMRF_E_NULL_ARGUMENT, kUnit.Here());
     }
 
-    STDMETHODIMP put_Level(LONG level) override { return ComPut("CProbe::put_Level", GlobalLog(), m_level, level); }
+    STDMETHODIMP put_Level(LONG level) override { return ComPut(m_level, level); }
 
     STDMETHODIMP Fail(LONG identifier) override
     {

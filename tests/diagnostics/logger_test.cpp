@@ -15,7 +15,7 @@ using CLogger = CLoggerT<DLog_CCriticalSection>;
 
 TEST(GlobalLogger, TakesItsSettingsFromTheJournalAndWritesErrorsThere)
 {
-    Simulator::IJournal* journal = FindJournal();
+    Simulator::CJournal* journal = FindJournal();
     ASSERT_NE(journal, nullptr);
     journal->Take();
 

@@ -34,8 +34,9 @@ public:
 
 // Each test has a class of its own, because objects are numbered for the life of the process.
 template <int N>
-struct CFeature : CDiagnosticLogClient<CFeature<N>>, CErrorHandler<CFeature<N>> {
+struct CFeature : CDiagnosticLogClient, CErrorHandler<CFeature<N>> {
     static constexpr const char* kTypeName = "class CFeature";
+    CFeature() : CDiagnosticLogClient(NameNextObject<CFeature>()) {}
 };
 
 class LogClient : public Test {

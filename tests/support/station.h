@@ -2,6 +2,7 @@
 #pragma once
 
 #include "simulator/journal/journal.h"
+#include "support/hex.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,19 @@ inline std::string VariantFolder(const std::string& variant)
 {
     return BinFolder() + "\\variants\\" + variant;
 }
+
+inline GUID Guid(const wchar_t* text)
+{
+    GUID id{};
+    EXPECT_HR(IIDFromString(text, &id), S_OK);
+    return id;
+}
+
+// Lets the thread create objects by class id.
+struct CApartment {
+    CApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~CApartment() { CoUninitialize(); }
+};
 
 // Frees the text.
 inline std::string TakeText(BSTR text)
@@ -56,7 +70,7 @@ inline std::string TakeDescription()
 }
 
 // The journal in a library that somebody else has loaded; null when nobody has.
-inline Simulator::IJournal* FindJournal(const std::string& folder = BinFolder())
+inline Simulator::CJournal* FindJournal(const std::string& folder = BinFolder())
 {
     const HMODULE library = GetModuleHandleA((folder + "\\trace_journal.dll").c_str());
     if (library == nullptr)

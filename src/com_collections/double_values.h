@@ -1,0 +1,56 @@
+// The collections of numbered values in which tuning values cross the COM boundary.
+#pragma once
+
+#include "com/collection.h"
+
+#include <kv_utility_lib.h>
+
+#include <string>
+
+class IComValueImpl final : public CComObject<CDual<IDoubleValue, LIBID_KvUtilityLib>> {
+public:
+    IComValueImpl(LONG identifier, std::wstring name, double value)
+        : m_identifier(identifier), m_name(std::move(name)), m_value(value)
+    {
+    }
+
+    STDMETHODIMP get_Identifier(LONG* identifier) override;
+    STDMETHODIMP get_Name(BSTR* name) override;
+    STDMETHODIMP get_Value(double* value) override;
+
+    void SetValue(double value) { m_value = value; }
+
+private:
+    const LONG m_identifier;
+    const std::wstring m_name;
+    double m_value;
+};
+
+// Keeps its values in the order of adding, each identifier at most once.
+class ICollectionValuesImpl
+    : public CComObject<CCollection<IDoubleValues, IDoubleValue, IComValueImpl, LIBID_KvUtilityLib>> {
+public:
+    STDMETHODIMP Add(LONG identifier, double value) final;
+    STDMETHODIMP GetValue(LONG identifier, double* value) final;
+    STDMETHODIMP Modify(LONG identifier, double value) final;
+    STDMETHODIMP Remove(LONG identifier) final;
+    STDMETHODIMP Clear() final;
+
+private:
+    using Position = decltype(m_items)::iterator;
+
+    // Whether the identifier belongs here. The description, empty at first, becomes the value's name.
+    virtual bool IsValid(LONG identifier, std::wstring& description) const = 0;
+
+    void FinalRelease() final { Clear(); }
+    Position Find(LONG identifier);
+    Position FindPresent(LONG identifier);
+};
+
+template <bool (*Validator)(LONG identifier, std::wstring& description)>
+class CDoubleValuesImpl final : public ICollectionValuesImpl {
+    bool IsValid(LONG identifier, std::wstring& description) const override
+    {
+        return Validator(identifier, description);
+    }
+};

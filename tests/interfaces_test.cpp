@@ -1,0 +1,102 @@
+// Ids and slots, which stations and hosts are built against.
+#include "support/hex.h"
+#include "support/station.h"
+
+#include <kv_gsmrf_lib.h>
+#include <kv_host.h>
+#include <kv_utility_lib.h>
+
+#include <bit>
+
+namespace {
+
+// GCC's pointer to a virtual method holds one more than the method's offset in the table.
+template <class Method>
+std::size_t SlotOf(Method method)
+{
+    return (std::bit_cast<std::array<std::size_t, 2>>(method)[0] - 1) / sizeof(void*);
+}
+
+TEST(HostInterfaces, HaveEachMethodInItsSlot)
+{
+    const std::pair<std::size_t, std::size_t> slots[] = {
+        {3, SlotOf(&IKvSubsystemAccess::GetService)},
+        {3, SlotOf(&ISetSubsystemAccess::SetSubsystemAccess)},
+        {8, SlotOf(&IKvDiagnosticLogService::GetLogObject)},
+        {3, SlotOf(&IKvDiagnosticLogWrite::WriteRecord)},
+        {4, SlotOf(&IKvDiagnosticLogWrite::GetTraceSettings)},
+        {7, SlotOf(&IKvConnectionService::GetHostConnection)},
+        {7, SlotOf(&IKvCommunication::GetCommunicationConnection)},
+        {8, SlotOf(&IKvProductInformation::GetProduct)},
+        {12, SlotOf(&IKvProductInformation::GetProductDetection)},
+        {3, SlotOf(&IKvProductDetectionSource::Subscribe)},
+        {4, SlotOf(&IKvProductDetectionSource::Unsubscribe)},
+        {3, SlotOf(&IProductDetectionEvents2::OnProductEvent)},
+        {4, SlotOf(&IProductDetectionEvents2::OnProductChanged)},
+        {8, SlotOf(&IKvProduct::GetProperty)},
+        {10, SlotOf(&IKvProduct::IsIdentified)},
+        {19, SlotOf(&IKvProduct::GetProductCode)},
+        {22, SlotOf(&IKvProductBands::GetSystems)},
+        {7, SlotOf(&IKvRadioSystems::GetSystemCount)},
+        {8, SlotOf(&IKvRadioSystems::GetSystem)},
+        {7, SlotOf(&IKvRadioSystem::GetBandCount)},
+        {8, SlotOf(&IKvRadioSystem::GetBand)},
+        {12, SlotOf(&IKvRadioSystem::GetKind)},
+        {10, SlotOf(&IKvSecurityCheckService::GetSecurityObject)},
+        {7, SlotOf(&IKvSecurityCheck::DemandAccess)},
+    };
+    for (const auto& row : slots)
+        EXPECT_EQ(row.second, row.first) << "row " << &row - slots;
+}
+
+TEST(HostInterfaces, HaveTheirIdsAndConstants)
+{
+    const std::pair<IID, const wchar_t*> ids[] = {
+        {IID_ISetSubsystemAccess, L"{6d2bf3d8-69fe-4964-a72f-00d4a40443e8}"},
+        {IID_IKvDiagnosticLogService, L"{ad29f186-89af-4dde-ab6e-9d89f9bd956f}"},
+        {IID_IKvDiagnosticLogWrite, L"{532a2fc5-e225-489f-97b3-74849e15733b}"},
+        {IID_IKvConnectionService, L"{431d05c1-3da3-4252-adc4-2f1a3345ad62}"},
+        {IID_IKvCommunication, L"{db28f506-36db-4998-9cb8-06e7c45cba44}"},
+        {DIID__IConnectionEvents, L"{5cc7c922-f7e0-4744-894b-b08f702df827}"},
+        {IID_IKvProductInformation, L"{903d478b-71e6-4474-97af-bba1b751f0d8}"},
+        {IID_IKvProductDetectionSource, L"{1c86c35d-35ba-428b-81f6-5f9f949f6566}"},
+        {IID_IProductDetectionEvents2, L"{19aea2a5-d09f-4391-8305-aa4e3ff91fcb}"},
+        {IID_IKvProductBands, L"{fc1a7f94-b74b-407e-a7b8-f4d499709dbc}"},
+        {IID_IKvSecurityCheckService, L"{4f6d28aa-628a-4f1b-8b91-9ddbf03ea4c7}"},
+    };
+    for (const auto& [id, text] : ids)
+        EXPECT_TRUE(id == Guid(text)) << text;
+    EXPECT_EQ(KV_PROPERTY_RF_CHIP, 32);
+    EXPECT_EQ(KV_SYSTEM_GSM, 1);
+}
+
+// The members from slot 7 on, as the registered type library has them: "Name" for a method or a getter, "Name=" for
+// a setter.
+std::string Members(REFGUID libraryId, const wchar_t* id)
+{
+    ComPtr<ITypeLib> library;
+    ComPtr<ITypeInfo> info;
+    if (FAILED(LoadRegTypeLib(libraryId, 1, 0, LOCALE_NEUTRAL, library.GetAddressOf())) ||
+        FAILED(library->GetTypeInfoOfGuid(Guid(id), info.GetAddressOf())))
+        return "{not registered}";
+
+    std::string members;
+    FUNCDESC* function = nullptr;
+    for (UINT slot = 7; SUCCEEDED(info->GetFuncDesc(slot, &function)); ++slot) {
+        BSTR name = nullptr;
+        info->GetDocumentation(function->memid, &name, nullptr, nullptr, nullptr);
+        EXPECT_EQ(function->oVft / sizeof(void*), slot);
+        members += (slot == 7 ? "" : " ") + TakeText(name) + (function->invkind == INVOKE_PROPERTYPUT ? "=" : "");
+        info->ReleaseFuncDesc(function);
+    }
+    return members;
+}
+
+TEST(OwnInterfaces, HaveTheirMembersInOrder)
+{
+    EXPECT_EQ(Members(LIBID_KvUtilityLib, L"{ee8cd794-d637-46a8-a34a-e23bc301f297}"), "Identifier Name Value");
+    EXPECT_EQ(Members(LIBID_KvUtilityLib, L"{700ed401-c976-4a69-9a78-b61d5cf2bd12}"),
+              "Count Item _NewEnum Add GetValue Modify Remove Clear");
+}
+
+} // namespace
