@@ -1,10 +1,53 @@
-// The root object, which a host creates by class id.
+// The root object, which a host creates by class id. It makes each feature once, and owns what the features share.
 #pragma once
 
 #include "com/connection_points.h"
-#include "kv_common/product_api_feature.h"
+#include "feature_gsmmultislot/gsmmultislot.h"
+#include "feature_gsmrfcontrol/gsmrfcontrol.h"
+#include "feature_gsmrfinfo/gsmrfinfo.h"
+#include "feature_gsmrssi/gsmrssi.h"
+#include "feature_hidden_gsmpermupdate/gsmpermupdate.h"
 
-class CGsmRf final : public CProductApiFeature<CGsmRf, CEventSource<IGsmRfEvents>> {
+class CGsmRf final : public CProductApiFeature<CGsmRf, IGsmRf, IGsmRf2, IGsmRf3, CDualWithoutErrorInfo<IGsmRfProto>,
+                                               CEventSource<IGsmRfEvents>> {
 public:
     static constexpr const char* kTypeName = "class CGsmRf";
+
+    STDMETHODIMP get_GsmRfControl(IGsmRfControl** feature) override;
+    STDMETHODIMP get_GsmMultiSlot(IGsmMultiSlot** feature) override;
+    STDMETHODIMP get_GsmRssi(IGsmRssi** feature) override;
+    STDMETHODIMP get_GsmRfInfo(IGsmRfInfo** feature) override;
+
+    // The tunings are still to come.
+    STDMETHODIMP get_GsmRxSequence(IDispatch**) override { return E_NOTIMPL; }
+    STDMETHODIMP get_GsmTxPowerLevelTuning(IDispatch**) override { return E_NOTIMPL; }
+    STDMETHODIMP get_GsmTxIqSelfTuning(IDispatch**) override { return E_NOTIMPL; }
+    STDMETHODIMP get_GsmTxIqTuning(IDispatch**) override { return E_NOTIMPL; }
+    STDMETHODIMP get_GsmDxrTxTuning(IDispatch**) override { return E_NOTIMPL; }
+
+private:
+    // What the features of one RF chip get, and how handing one of them out is logged.
+    struct CChip {
+        IGsmPermUpdateImpl memory;
+        const char* trace;
+        int site;
+    };
+
+    template <class Class, class IFeature>
+    HRESULT GetFeature(CChip& chip, ComPtr<Class>& cache, IFeature** feature);
+    void InitFeature(CGsmFeatureBase& feature, CChip& chip);
+
+    std::recursive_mutex m_cacheLock;
+    // The features end in the reverse of this order, the RF control last.
+    ComPtr<CGsmRfControl> m_rfControl;
+    ComPtr<CGsmMultiSlot> m_multiSlot;
+    ComPtr<CGsmRssi> m_rssi;
+    ComPtr<CGsmRfInfo> m_rfInfo;
+
+    std::recursive_mutex m_memoryLock;
+    CChip m_pelka{{*this, m_memoryLock, kPmmPelka2}, "CGsmRf::get_GsmFeatureT", 179};
+    CChip m_sorvel{{*this, m_memoryLock, kPmmSorvelRf}, "CGsmRf::get_GsmDxrFeatureT", 209};
+    CChip m_morabPlus{{*this, m_memoryLock, kPmmMorabPlusRf}, "CGsmRf::get_GsmMorabPlusFeatureT", 240};
+    CChip m_tarvo{{*this, m_memoryLock, kPmmTarvoRf}, "CGsmRf::get_GsmTarvoFeatureT", 272};
+    CWeakRefSource m_parts{*this};
 };

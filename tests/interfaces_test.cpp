@@ -97,6 +97,32 @@ TEST(OwnInterfaces, HaveTheirMembersInOrder)
     EXPECT_EQ(Members(LIBID_KvUtilityLib, L"{ee8cd794-d637-46a8-a34a-e23bc301f297}"), "Identifier Name Value");
     EXPECT_EQ(Members(LIBID_KvUtilityLib, L"{700ed401-c976-4a69-9a78-b61d5cf2bd12}"),
               "Count Item _NewEnum Add GetValue Modify Remove Clear");
+
+    const std::string root =
+        "GsmRfControl GsmRxSequence GsmTxPowerLevelTuning GsmTxIqSelfTuning GsmMultiSlot GsmRssi GsmRfInfo";
+    const std::string parameters = "Band Band= Channel Channel= Afc Afc= OperationMode OperationMode= ";
+    const std::string info = "BandCount GetBand EdgeSupported Refresh IsEdgeBand";
+    const std::pair<const wchar_t*, std::string> interfaces[] = {
+        {L"{797bae8b-4a86-4548-9c4f-1ee7accbca94}", root},
+        {L"{c0aa6118-c312-41c8-a41b-06a8b46ca749}", root + " GsmTxIqTuning"},
+        {L"{328ffc95-1364-4b0f-8ea6-f7f4693c2da5}", root + " GsmTxIqTuning"},
+        {L"{cacbd827-87fc-4394-aa23-80f4366884f3}", "GsmDxrTxTuning"},
+        {L"{75e38ee7-c49a-434a-9fcb-0d8764a8b250}", "CreateRxParameters WriteRx CreateTxParameters WriteTx SetRfOff"},
+        {L"{0d8ed083-de1c-4ec8-a1ad-de33263cbadb}", parameters + "Agc Agc= MonitorChannel MonitorChannel="},
+        {L"{50c7e771-2773-479d-b512-666c42d0237f}",
+         parameters + "PowerLevel PowerLevel= Edge Edge= PaMode PaMode= DataType DataType="},
+        {L"{dbf7726e-72df-404b-a444-d55735e9c9a9}", "ReadRssi"},
+        {L"{22567064-43f9-487d-9ea9-351a9520bf11}", info},
+        {L"{36bf5313-3006-4dd7-b0b5-80a0d253b795}", info + " DspVersion"},
+        {L"{f8fa6dae-73a5-44d8-9487-591a50021a07}", "Reserved1 SendBursts CreateMultiSlotBursts Stop"},
+        {L"{788c00d7-781e-4670-8587-494909d61797}",
+         "Count Item _NewEnum Band Band= RxChannel RxChannel= TxChannel TxChannel= MonitorChannel MonitorChannel= "
+         "AfcDac AfcDac= TxControlDataType TxControlDataType= TxTimingAdvance TxTimingAdvance= "
+         "AddBurst ClearBursts SetBandDefaults"},
+        {L"{cd6fb3d4-1a8f-4d18-9fef-7317e82ce96f}", "BurstType AgcOrPower"},
+    };
+    for (const auto& [id, members] : interfaces)
+        EXPECT_EQ(Members(LIBID_KvGsmRfLib, id), members);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The simulated phone: its servers, behind one entrance.
 #pragma once
 
+#include "phone/common_dsp_server.h"
+#include "phone/gsm_dsp_server.h"
 #include "phone/memory_server.h"
 
 namespace Simulator {
@@ -11,9 +13,12 @@ public:
     std::vector<Bytes> Answer(const Bytes& request);
 
     CMemoryServer& Memory() { return m_memory; }
+    CCommonDspServer& CommonDsp() { return m_commonDsp; }
 
 private:
     CMemoryServer m_memory;
+    CCommonDspServer m_commonDsp;
+    CGsmDspServer m_gsmDsp;
 };
 
 } // namespace Simulator

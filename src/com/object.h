@@ -18,6 +18,11 @@ template <class T>
 using FaceOf =
     std::conditional_t<IsFace<T>, T, std::conditional_t<std::is_base_of_v<IDispatch, T>, CDual<T>, CFace<T>>>;
 
+// The private question by which we know our own objects, and their answer. No other object gives that answer, not
+// even one that says S_OK to every id.
+inline constexpr IID kOwnObjectId = {0x9e1b6c34, 0x0d75, 0x4b8a, {0xa2, 0x6f, 0x53, 0xc9, 0x17, 0xe8, 0x4d, 0xb0}};
+inline constexpr HRESULT kOwnObjectAnswer = MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x6C34);
+
 // Answers the interfaces of its faces. The first is the object's identity and the first dual one its IDispatch.
 // ISupportErrorInfo is answered when any face reports errors.
 template <class... Faces>
@@ -25,6 +30,9 @@ class CComObject : public CComRoot, public ISupportErrorInfo, public FaceOf<Face
 public:
     STDMETHODIMP QueryInterface(REFIID iid, void** out) final
     {
+        if (iid == kOwnObjectId && SUCCEEDED(AnswerQuery(static_cast<ISupportErrorInfo*>(this), out)))
+            return kOwnObjectAnswer;
+
         IUnknown* found = nullptr;
         if (iid == IID_ISupportErrorInfo && (FaceOf<Faces>::kReportsErrors || ...))
             found = static_cast<ISupportErrorInfo*>(this);
@@ -56,6 +64,15 @@ private:
         return Face::kReportsErrors && iid == __uuidof(I);
     }
 };
+
+// The object behind a caller's pointer, if it is one of ours and a `Class`; otherwise null.
+template <class Class>
+ComPtr<Class> Recognise(IUnknown* object)
+{
+    const auto ask = [object](auto out) { return object->QueryInterface(kOwnObjectId, reinterpret_cast<void**>(out)); };
+    ComPtr<ISupportErrorInfo> own;
+    return object != nullptr && Receive(own, ask) == kOwnObjectAnswer ? dynamic_cast<Class*>(own.Get()) : nullptr;
+}
 
 // On success `created` holds the new object's only reference; on failure it is left as it was.
 template <class Class, class... Arguments>

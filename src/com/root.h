@@ -1,7 +1,7 @@
 // The life of a COM object: its reference count, the lock it holds on the module, and links back to it.
 #pragma once
 
-#include "diagnostics/exceptions.h"
+#include "diagnostics/error_report.h"
 
 #include <ole2.h>
 #include <wrl/client.h>
@@ -77,13 +77,14 @@ HRESULT Receive(ComPtr<Interface>& received, Call&& call, HRESULT ifMissing = E_
     return hr;
 }
 
-// The same, for an object that one cannot do without: its absence is thrown.
+// The same, for an object that one cannot do without. Its absence is thrown like any failure of the call.
 template <class Interface, class Call>
 ComPtr<Interface> Require(Call&& call, CLocation location)
 {
     ComPtr<Interface> received;
     CheckHr(Receive(received, call, S_OK), location);
-    Verify(received != nullptr, E_POINTER, location);
+    if (!received)
+        ThrowHr(SetGsmRfComError(E_POINTER), location);
     return received;
 }
 

@@ -103,6 +103,12 @@ HRESULT SetUtilityComError(IDLogInterface& log, HRESULT hr, Inserts inserts) noe
     return ComCall(log, [&] { return SetComError(hr, GetUtilityLibraryPath().c_str(), inserts, log); });
 }
 
+HRESULT WithoutErrorInfo(HRESULT hr) noexcept
+{
+    SetErrorInfo(0, nullptr);
+    return hr;
+}
+
 HRESULT Oxv::Communication::SetStreamApiComError(IDLogInterface& log, HRESULT hr, Inserts inserts) noexcept
 {
     const CDLogFunctionTrace trace("Oxv::Communication::SetStreamApiComError", GlobalLog());

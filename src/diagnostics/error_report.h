@@ -23,6 +23,9 @@ inline HRESULT SetFrameworkComError(HRESULT hr, Inserts inserts = {}) noexcept
     return SetFrameworkComError(GlobalLog(), hr, inserts);
 }
 
+// For a failure that comes without a description. That of an earlier failure must not pass for its own.
+HRESULT WithoutErrorInfo(HRESULT hr) noexcept;
+
 namespace Oxv::Communication {
 
 HRESULT SetStreamApiComError(IDLogInterface& log, HRESULT hr, Inserts inserts = {}) noexcept;

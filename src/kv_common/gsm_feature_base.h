@@ -2,10 +2,9 @@
 #pragma once
 
 #include "com/weak_ref.h"
+#include "kv_common/perm_update.h"
 
 #include <kv_gsmrf_lib.h>
-
-class IGsmPermUpdate;
 
 class CGsmFeatureBase {
 public:

@@ -2,6 +2,7 @@
 
 #include "kv_common/create_object.h"
 #include "support/hosted.h"
+#include "support/recording_log.h"
 
 #include <comutil.h>
 

@@ -1,11 +1,15 @@
 // The life of a feature, from hand-over to release, on the smallest one that has every part.
 #include "kv_common/product_api_feature.h"
 
+#include "feature_gsmrfcontrol/gsmrfcontrol.h"
 #include "kv_common/create_object.h"
 #include "kv_common/gsm_feature_base.h"
 #include "kv_common/security_check_client.h"
 #include "kv_productinformation_clientimpl/product_detection_client.h"
+#include "kv_productinformation_clientimpl/product_information.h"
 #include "support/hosted.h"
+#include "support/memory_owner.h"
+#include "support/recording_log.h"
 
 #include <wkm_perm_kpl.h>
 
@@ -257,55 +261,48 @@ TEST_F(Feature, CannotBeMadeOfAClassThatTakesNoAccess)
     EXPECT_EQ(out.Reset(), 0U);
 }
 
-} // namespace
-
-// The feature base only passes it on.
-class IGsmPermUpdate;
-
-namespace {
-
-class CRoot final : public CComObject<IUnknown> {
-public:
-    CWeakRefSource parts{*this};
-    IGsmPermUpdate& memory = *reinterpret_cast<IGsmPermUpdate*>(this);
-};
-
-class CControl final : public CComObject<IGsmRfControl> {
-    STDMETHODIMP CreateRxParameters(IGsmRxParameters**) override { return E_NOTIMPL; }
-    STDMETHODIMP WriteRx(IGsmRxParameters*) override { return E_NOTIMPL; }
-    STDMETHODIMP CreateTxParameters(IGsmTxParameters**) override { return E_NOTIMPL; }
-    STDMETHODIMP WriteTx(IGsmTxParameters*) override { return E_NOTIMPL; }
-    STDMETHODIMP SetRfOff() override { return S_FALSE; }
-};
-
-template <class Action>
-HRESULT Try(Action action)
+TEST_F(Feature, LearnsTheRfChipFromTheHost)
 {
-    return ComCall(GlobalLog(), [&] {
-        action();
-        return S_OK;
-    });
+    const std::pair<std::optional<std::wstring>, ERfChip> cases[] = {
+        {L"05", ERfChip::MorabPlus}, {L"0612", ERfChip::Sorvel}, {L"07 B", ERfChip::Tarvo}, {L"08", ERfChip::Pelka},
+        {L"105", ERfChip::Pelka},    {L"0", ERfChip::Pelka},     {L"", ERfChip::Pelka},     {{}, ERfChip::Pelka},
+    };
+    for (const auto& [text, chip] : cases) {
+        m_host.Product().rfChip = text;
+        EXPECT_EQ(ReadRfChip(m_host.Access()), chip) << PrintToString(text);
+    }
+
+    m_host.Product().rfChip = L"07";
+    for (const CHostCall& call : {CHostCall(IID_IKvProductInformation), {"GetProduct"}, {"GetProperty"}}) {
+        m_ledger.Spoil(call, kHostFailure);
+        EXPECT_EQ(ReadRfChip(m_host.Access()), ERfChip::Pelka);
+        m_ledger.Mend(call);
+    }
 }
 
 TEST_F(Feature, KeepsTheRfControlButNotTheMemoryOfAReleasedRoot)
 {
-    ComPtr<CRoot> root = new CRoot;
+    ComPtr<CMemoryOwner> root = new CMemoryOwner;
+    const auto memory = root->parts.To<IGsmPermUpdate>(root->pelka);
     CGsmFeatureBase base;
     CGsmFeatureBase child;
-    EXPECT_HR(Try([&] { base.Init(root->parts.To(root->memory), nullptr); }), 0x84060003);
+    EXPECT_HR(Try([&] { base.Init(memory, nullptr); }), 0x84060003);
     EXPECT_HR(Try([&] { base.GetRfControl(); }), 0x84060004);
     EXPECT_HR(Try([&] { base.GetPermUpdate(); }), 0x84060004);
     EXPECT_HR(Try([&] { child.InitFrom(base); }), 0x84060004);
 
-    base.Init(root->parts.To(root->memory), ComPtr<CControl>(new CControl).Get());
+    ComPtr<IGsmRfControl> control;
+    ASSERT_HR(CreateObject<CGsmRfControl>(control.GetAddressOf(), m_host.Access()), S_OK);
+    base.Init(memory, control.Get());
+    control.Reset();
     child.InitFrom(base);
     auto inUse = child.GetPermUpdate();
-    EXPECT_EQ(inUse.get(), &root->memory);
+    EXPECT_EQ(inUse.get(), &root->pelka);
     EXPECT_EQ(root.Reset(), 1U) << "the root must last as long as the operation";
     inUse.reset();
 
     EXPECT_HR(Try([&] { child.GetPermUpdate(); }), 0x84060004);
-    EXPECT_HR(child.GetRfControl().SetRfOff(), S_FALSE);
+    EXPECT_HR(child.GetRfControl().SetRfOff(), S_OK);
 }
 
 } // namespace

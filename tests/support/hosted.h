@@ -2,7 +2,7 @@
 #pragma once
 
 #include "host/host.h"
-#include "support/recording_log.h"
+#include "support/read_record.h"
 #include "support/station.h"
 
 #include <gmock/gmock.h>

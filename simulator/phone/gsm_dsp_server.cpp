@@ -1,0 +1,54 @@
+#include "phone/gsm_dsp_server.h"
+
+namespace Simulator {
+
+namespace {
+
+enum EMessage : std::uint8_t {
+    kRssi = 10,
+    kStop = 15,
+    kTransmit,
+    kReceive,
+    kMultiSlot = 146,
+    kVersionQuery = 160,
+    kVersion,
+    kMultiSlotStatus = 194,
+};
+
+constexpr std::uint8_t kDspVersion = 27;
+
+// In 1/64 dBm.
+constexpr int kSignal = -60 * 64;
+constexpr int kNoise = -110 * 64;
+constexpr int kStepPerIndex = -16;
+
+} // namespace
+
+Bytes CGsmDspServer::Answer(const Bytes& request)
+{
+    switch (const std::uint8_t message = request.at(kMessageIdAt)) {
+    case kRssi:
+        return TellRssi(request);
+    case kStop:
+    case kTransmit:
+    case kReceive:
+        m_isReceiving = message == kReceive;
+        return ReplyTo(request, {message});
+    case kMultiSlot:
+        m_isReceiving = true;
+        return ReplyTo(request, {kMultiSlotStatus, 0, 0});
+    case kVersionQuery:
+        return ReplyTo(request, {kVersion, 1, kDspVersion});
+    default:
+        return Refuse(request, ERefusal::NotIdentified);
+    }
+}
+
+Bytes CGsmDspServer::TellRssi(const Bytes& request) const
+{
+    Bytes message = {kRssi};
+    AppendNumber(message, (m_isReceiving ? kSignal : kNoise) + kStepPerIndex * request.at(10), 2);
+    return ReplyTo(request, message);
+}
+
+} // namespace Simulator

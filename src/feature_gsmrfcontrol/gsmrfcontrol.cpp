@@ -1,0 +1,178 @@
+#include "feature_gsmrfcontrol/gsmrfcontrol.h"
+
+#include "feature_gsmrfcontrol/gsmparameters.h"
+#include "feature_gsmrfcontrol/rf_stop.h"
+#include "feature_hidden_gsmpermupdate/index_tables.h"
+#include "feature_hidden_gsmpermupdate/permanentmemory.h"
+#include "kv_common/bands.h"
+#include "kv_common/create_object.h"
+
+#include <wkm_gsm_dsp_test_kpl.h>
+
+using namespace Oxv::ServerApi::GsmDspTest;
+
+namespace {
+
+constexpr CSourceUnit kUnit{R"(feature_gsmrfcontrol\gsmrfcontrol)"};
+
+constexpr LONG kLastOperationMode = 1;
+constexpr LONG kLastDataType = 4;
+constexpr LONG kLastPaMode = 2;
+constexpr LONG kEdgeOn = 1; // any other value is GMSK
+
+// The AFC value and its slope, wherever the DSP says that its records are.
+constexpr CPlace kAfcPlace{.record = 0, .offset = 110, .size = 4};
+
+constexpr const char* kUpdated = "RfControl updated to product succesfully:";
+
+LONG Checked(LONG value, LONG last, HRESULT failure, int site)
+{
+    Verify(value >= 0 && value <= last, failure, kUnit.At(site));
+    return value;
+}
+
+LONG GetDspBandCode(LONG code, bool isEdge, int site)
+{
+    const CBand* band = FindBand(code);
+    Verify(band != nullptr, GSMRF_E_BAND, kUnit.At(site));
+    return isEdge ? band->edgeCode : band->code;
+}
+
+CTestRfRxControl MakeRequest(const CGsmRxParameters& rx)
+{
+    const auto& [band, channel, afc, operationMode] = rx.GetCommon();
+    CTestRfRxControl request;
+    request.SetBand(GetDspBandCode(band.Value(), false, 287));
+    request.SetOperationMode(Checked(operationMode.Value(), kLastOperationMode, GSMRF_E_CONTROL_OPERATION_MODE, 288));
+    request.SetChannel(channel.Value());
+    request.SetMonitorChannel(rx.GetMonitorChannel());
+    request.SetAfc(afc.Value());
+    request.SetAgc(rx.GetAgc());
+    return request;
+}
+
+CTestRfTxControl MakeRequest(const CGsmTxParameters& tx)
+{
+    const auto& [band, channel, afc, operationMode] = tx.GetCommon();
+    CTestRfTxControl request;
+    request.SetBand(GetDspBandCode(band.Value(), tx.GetEdge() == kEdgeOn, 404));
+    request.SetOperationMode(Checked(operationMode.Value(), kLastOperationMode, GSMRF_E_CONTROL_OPERATION_MODE, 405));
+    request.SetDataType(Checked(tx.GetDataType(), kLastDataType, GSMRF_E_CONTROL_DATA_TYPE, 413));
+    request.SetPaMode(Checked(tx.GetPaMode(), kLastPaMode, GSMRF_E_CONTROL_PA_MODE, 414));
+    request.SetPowerLevel(tx.GetPowerLevel());
+    request.SetChannel(channel.Value());
+    request.SetAfc(afc.Value());
+    return request;
+}
+
+} // namespace
+
+STDMETHODIMP CGsmRfControl::CreateRxParameters(IGsmRxParameters** parameters)
+{
+    return ComCall("CGsmRfControl::CreateRxParameters", Log(), [&] {
+        Verify(parameters != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(218));
+        CheckHr(CreateObject<CGsmRxParameters>(parameters, GetSubsystemAccess()), kUnit.At(222));
+
+        const std::lock_guard lock(m_lock);
+        if (!m_isAfcValid)
+            ReadDefaultAfc();
+        (*parameters)->put_Afc(m_afc);
+        LogText(Log(), "Returning IGsmRxParameters: ");
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CGsmRfControl::CreateTxParameters(IGsmTxParameters** parameters)
+{
+    return ComCall("CGsmRfControl::CreateTxParameters", Log(), [&] {
+        Verify(parameters != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(338));
+        CheckHr(CreateObject<CGsmTxParameters>(parameters, GetSubsystemAccess()), kUnit.At(342));
+
+        const std::lock_guard lock(m_lock);
+        (*parameters)->put_Afc(m_afc);
+        LogText(Log(), "Returning IGsmTxParameters: ");
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CGsmRfControl::WriteRx(IGsmRxParameters* parameters)
+{
+    return ComCall("CGsmRfControl::WriteRx", Log(), [&] {
+        DemandAccess(kUnit.At(274));
+        const auto rx = Recognise<CGsmRxParameters>(parameters);
+        Verify(rx != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(277));
+
+        // Off first, so that an order which is refused leaves no earlier one running.
+        const std::lock_guard lock(m_lock);
+        CheckHr(SetRfOff(), kUnit.At(283));
+        CTestRfRxControl request = MakeRequest(*rx.Get());
+        CTestRfRxControlResp reply;
+        CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.At(302));
+        LogText(Log(), kUpdated);
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CGsmRfControl::WriteTx(IGsmTxParameters* parameters)
+{
+    return ComCall("CGsmRfControl::WriteTx", Log(), [&] {
+        DemandAccess(kUnit.At(388));
+        const auto tx = Recognise<CGsmTxParameters>(parameters);
+        Verify(tx != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(391));
+        LogText(Log(), "");
+
+        const std::lock_guard lock(m_lock);
+        CheckHr(SetRfOff(), kUnit.At(400));
+        CTestRfTxControl request = MakeRequest(*tx.Get());
+        CTestRfTxControlResp reply;
+        CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.At(425));
+        LogText(Log(), kUpdated);
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CGsmRfControl::SetRfOff()
+{
+    return ComCall("CGsmRfControl::SetRfOff", Log(), [&] {
+        const std::lock_guard lock(m_lock);
+        StopRf(*this, Log(), kUnit.At(462));
+        return S_OK;
+    });
+}
+
+void CGsmRfControl::SetAfc(LONG afc)
+{
+    const std::lock_guard lock(m_lock);
+    m_afc = afc;
+    m_isAfcValid = true;
+}
+
+void CGsmRfControl::OnProductChanged(const CProductNotice& notice)
+{
+    VARIANT_BOOL isIdentified = VARIANT_FALSE;
+    const bool hasAnswered = notice.product != nullptr && SUCCEEDED(notice.product->IsIdentified(&isIdentified));
+    m_isAfcValid = hasAnswered && isIdentified != VARIANT_FALSE && !notice.c;
+}
+
+// A phone that has not been tuned has no value yet. That is no failure: it starts from 0, and is asked again next time.
+void CGsmRfControl::ReadDefaultAfc()
+{
+    CPermanentMemory memory(*this, Log());
+    memory.SetGroupID(kTuningGroup);
+    memory.SetIndex(kAfcPlace.record);
+    memory.SetOffset(kAfcPlace.offset);
+
+    // Marked beforehand, so that a notice which arrives during the read has the last word.
+    m_isAfcValid = true;
+    try {
+        const Bytes bytes = memory.ReadRecord(kAfcPlace.size);
+        CheckHr(bytes.size() >= 2 ? S_OK : GSMRF_E_PERM_READ, kUnit.Here());
+        m_afc = static_cast<std::int16_t>(MakeWord(bytes[0], bytes[1]));
+    } catch (const Oxv::CHrException&) {
+        m_isAfcValid = false;
+        m_afc = 0;
+    } catch (...) {
+        m_isAfcValid = false;
+        throw;
+    }
+}

@@ -1,0 +1,31 @@
+// Switches the phone's receiver and transmitter, and remembers the AFC value that new settings start with.
+#pragma once
+
+#include "kv_common/product_api_feature.h"
+#include "kv_common/security_check_client.h"
+#include "kv_productinformation_clientimpl/product_detection_client.h"
+
+class CGsmRfControl final : public CProductApiFeature<CGsmRfControl, IGsmRfControl>,
+                            public CProductDetectionClientImpl<CGsmRfControl>,
+                            public CSecurityCheckClientImpl<CGsmRfControl> {
+public:
+    static constexpr const char* kTypeName = "class CGsmRfControl";
+
+    STDMETHODIMP CreateRxParameters(IGsmRxParameters** parameters) override;
+    STDMETHODIMP WriteRx(IGsmRxParameters* parameters) override;
+    STDMETHODIMP CreateTxParameters(IGsmTxParameters** parameters) override;
+    STDMETHODIMP WriteTx(IGsmTxParameters* parameters) override;
+    STDMETHODIMP SetRfOff() override;
+
+    // For the value that a tuning has measured.
+    void SetAfc(LONG afc);
+
+private:
+    void OnProductChanged(const CProductNotice& notice) override;
+    void ReadDefaultAfc();
+
+    // Other features call this object too, perhaps on other threads than its own caller's. Notices do without it.
+    std::recursive_mutex m_lock;
+    LONG m_afc = 0;
+    std::atomic<bool> m_isAfcValid = false;
+};

@@ -1,0 +1,178 @@
+#include "feature_gsmrfinfo/gsmrfinfo.h"
+
+#include "feature_gsmrfinfo/product_bands.h"
+#include "kv_common/bands.h"
+#include "kv_productinformation_clientimpl/product_information.h"
+
+#include <wkm_gsm_dsp_test_kpl.h>
+
+using namespace Oxv::ServerApi::GsmDspTest;
+
+namespace {
+
+constexpr CSourceUnit kUnit{R"(feature_gsmrfinfo\gsmrfinfo)"};
+
+constexpr std::uint32_t kVersionItem = 8;
+
+HRESULT Tell(LONG value, LONG* out)
+{
+    if (out == nullptr)
+        return WithoutErrorInfo(GSMRF_E_INFO_NULL_POINTER);
+    *out = value;
+    return S_OK;
+}
+
+// The number that `call(out)` on a host's object gives; -1, which is no count, kind or band, when it gives none.
+template <class Call>
+LONG AskHost(Call&& call)
+{
+    LONG number = -1;
+    return SUCCEEDED(call(&number)) ? number : -1;
+}
+
+void AddBandsOfSystem(IKvRadioSystem& system, std::vector<std::int32_t>& codes)
+{
+    if (AskHost([&](auto out) { return system.GetKind(out); }) != KV_SYSTEM_GSM)
+        return;
+
+    const LONG count = AskHost([&](auto out) { return system.GetBandCount(out); });
+    for (LONG i = 0; i < count; ++i) {
+        const LONG band = AskHost([&](auto out) { return system.GetBand(i + 1, out); });
+        if (band >= 0 && band < std::ssize(kBands))
+            codes.insert(codes.end(), {kBands[band].code, kBands[band].edgeCode});
+    }
+}
+
+// Returns whether the host's lists could be walked to their end.
+bool AddBandsFromHost(IKvProduct& product, std::vector<std::int32_t>& codes)
+{
+    const auto bands = Query<IKvProductBands>(&product);
+    ComPtr<IKvRadioSystems> systems;
+    if (!bands || FAILED(Receive(systems, [&](auto out) { return bands->GetSystems(out); })))
+        return false;
+
+    const LONG count = AskHost([&](auto out) { return systems->GetSystemCount(out); });
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IKvRadioSystem> system;
+        if (FAILED(Receive(system, [&](auto out) { return systems->GetSystem(i + 1, out); })))
+            return false;
+        AddBandsOfSystem(*system.Get(), codes);
+    }
+    return true;
+}
+
+} // namespace
+
+STDMETHODIMP CGsmRfInfo::get_BandCount(LONG* count)
+{
+    return Tell(static_cast<LONG>(m_bands.size()), count);
+}
+
+STDMETHODIMP CGsmRfInfo::GetBand(LONG index, LONG* band)
+{
+    if (index < 0 || index >= std::ssize(m_bands))
+        return WithoutErrorInfo(GSMRF_E_INFO_BAND_INDEX);
+    return Tell(m_bands[index], band);
+}
+
+STDMETHODIMP CGsmRfInfo::get_EdgeSupported(LONG* flag)
+{
+    return Tell(TRUE, flag);
+}
+
+STDMETHODIMP CGsmRfInfo::IsEdgeBand(LONG band, LONG* flag)
+{
+    return Tell(FindBand(band, &CBand::edgeCode) != nullptr, flag);
+}
+
+STDMETHODIMP CGsmRfInfo::get_DspVersion(LONG* version)
+{
+    if (version == nullptr)
+        return WithoutErrorInfo(GSMRF_E_INFO_NULL_POINTER);
+    const CFindings& findings = GetFindings();
+    if (!findings.isVersionReadable)
+        return Error(GSMRF_E_INFO_VERSION_UNREADABLE);
+    if (!findings.dspVersion)
+        return Error(GSMRF_E_INFO_VERSION_NOT_READ);
+    *version = *findings.dspVersion;
+    return S_OK;
+}
+
+HRESULT CGsmRfInfo::UpdateBandList()
+{
+    return ComCall(Log(), [&] {
+        if (FindSubsystemAccess() == nullptr)
+            return Error(GSMRF_E_INFO_NO_PRODUCT);
+        const auto product = FindProduct(FindSubsystemAccess());
+        if (product && !RebuildFromHost(*product.Get()))
+            AddFromProductCode(*product.Get());
+        return S_OK;
+    });
+}
+
+HRESULT CGsmRfInfo::UpdateBandListAndDspVersion()
+try {
+    CFindings& findings = GetFindings();
+    if (!findings.isStale)
+        return S_OK;
+
+    const auto product = FindProduct(FindSubsystemAccess());
+    if (!product)
+        return Error(GSMRF_E_INFO_NO_PRODUCT);
+    // Only a product without the host's lists is asked for its version.
+    if (RebuildFromHost(*product.Get()))
+        return S_OK;
+    if (!AddFromProductCode(*product.Get()))
+        return Error(GSMRF_E_INFO_PRODUCT_CODE);
+
+    if (findings.isVersionReadable) {
+        findings.dspVersion = ReadDspVersion();
+        findings.isVersionReadable = findings.dspVersion.has_value();
+        if (!findings.isVersionReadable)
+            return S_OK;
+    }
+    findings.isStale = false;
+    return S_OK;
+} catch (...) {
+    return Error(GSMRF_E_INFO_NO_PRODUCT);
+}
+
+void CGsmRfInfo::OnProductChanged(const CProductNotice& notice)
+{
+    if (notice.a || notice.c)
+        m_isAnotherPhone = true;
+}
+
+CGsmRfInfo::CFindings& CGsmRfInfo::GetFindings()
+{
+    if (m_isAnotherPhone.exchange(false))
+        m_findings = {};
+    return m_findings;
+}
+
+// Returns whether that has given a whole list.
+bool CGsmRfInfo::RebuildFromHost(IKvProduct& product)
+{
+    m_bands.clear();
+    return AddBandsFromHost(product, m_bands) && !m_bands.empty();
+}
+
+// Returns whether the host told the code.
+bool CGsmRfInfo::AddFromProductCode(IKvProduct& product)
+{
+    LONG code = 0;
+    const bool isTold = SUCCEEDED(product.GetProductCode(&code));
+    if (isTold)
+        AddBandsFromProductCode(code, m_bands);
+    return isTold;
+}
+
+std::optional<LONG> CGsmRfInfo::ReadDspVersion()
+try {
+    CDspVersionReadReq request(kVersionItem);
+    CDspVersionReadResp reply;
+    CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.At(433));
+    return reply.GetData(0);
+} catch (...) {
+    return std::nullopt;
+}

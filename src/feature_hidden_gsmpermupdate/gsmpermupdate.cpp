@@ -1,0 +1,254 @@
+#include "feature_hidden_gsmpermupdate/gsmpermupdate.h"
+
+#include "diagnostics/boundary.h"
+#include "feature_hidden_gsmpermupdate/record_fields.h"
+
+#include <algorithm>
+
+using namespace Oxv::ServerApi::CommonDspTest;
+
+namespace {
+
+constexpr CSourceUnit kUnit{R"(feature_hidden_gsmpermupdate\gsmpermupdate)"};
+// The class as stations' logs name it.
+constexpr const char* kClass = "IGsmPermUpdateImpl<class CGsmRf>::";
+
+constexpr std::uint32_t kGsmRecordsQuery = 3;
+
+constexpr struct {
+    std::uint32_t size;
+    HRESULT code;
+    int site;
+} kRangeErrors[] = {
+    {1, GSMRF_E_PERM_BYTE_RANGE, 714},
+    {2, GSMRF_E_PERM_WORD_RANGE, 725},
+    {4, GSMRF_E_PERM_DWORD_RANGE, 738},
+};
+
+CPlace LookUp(const CIndexTable& table, LONG id, int site)
+{
+    const auto found = table.find(id);
+    if (found == table.end())
+        ThrowHr(SetGsmRfComError(GSMRF_E_PERM_UNKNOWN_ID, {id}), kUnit.At(site));
+    return found->second;
+}
+
+void CheckRange(LONG id, double value, CPlace place)
+{
+    for (const auto& [size, code, site] : kRangeErrors) {
+        if (size == place.size && !FitsField(value, size))
+            ThrowHr(SetGsmRfComError(code, {id}), kUnit.At(site));
+    }
+}
+
+[[noreturn]] void FailIndexes(const char* heading, const Oxv::CHrException& cause, int site)
+{
+    LogText(GlobalLog(), (heading + cause.GetText()).c_str());
+    SetGsmRfComError(cause.GetHr());
+    ThrowHr(GSMRF_E_PERM_UNKNOWN_ID, kUnit.At(site));
+}
+
+void Select(CPermanentMemory& memory, std::uint32_t record)
+{
+    memory.SetGroupID(kTuningGroup);
+    memory.SetIndex(record);
+}
+
+Bytes ReadWhole(CPermanentMemory& memory)
+{
+    return memory.ReadRecord(memory.QuerySize());
+}
+
+// The error information stays that of the accessor, which names the phone's status.
+Bytes ReadWholeWithRetry(CPermanentMemory& memory)
+{
+    try {
+        return ReadWhole(memory);
+    } catch (const Oxv::CHrException&) {
+        const std::uint32_t status = memory.GetPmmStatus();
+        if (status == CPermanentMemory::kRecordNotFound)
+            ThrowHr(GSMRF_E_PERM_NO_RECORD, kUnit.At(544));
+        if (status != CPermanentMemory::kOutOfRecord)
+            ThrowHr(GSMRF_E_PERM_READ, kUnit.At(562));
+    }
+    try {
+        return ReadWhole(memory);
+    } catch (const Oxv::CHrException&) {
+        ThrowHr(GSMRF_E_PERM_READ, kUnit.At(562));
+    }
+}
+
+} // namespace
+
+void IGsmPermUpdateImpl::UpdatePmmIndexes(bool query)
+{
+    const std::lock_guard lock(m_lock);
+    const CDLogFunctionTrace trace({kClass, "UpdatePmmIndexes"}, GlobalLog());
+    m_reported.reset();
+    if (query)
+        PmmIndexQuery();
+
+    CIndexTable staticTable = ExpandRuns(m_runs);
+    if (!m_reported) {
+        m_table = std::move(staticTable);
+        return;
+    }
+    try {
+        m_table.clear();
+        for (const CReportedRecord& reported : *m_reported)
+            ConvertIndexes(staticTable, reported);
+    } catch (const Oxv::CHrException& cause) {
+        FailIndexes("Error in update PMM indexes. Error description: ", cause, 1034);
+    }
+}
+
+// A phone that does not answer is taken to have the static numbering, so no failure leaves here.
+void IGsmPermUpdateImpl::PmmIndexQuery()
+{
+    ComCall({kClass, "PmmIndexQuery"}, GlobalLog(), [this] {
+        CCTestCdspInfoQueryReq request(kGsmRecordsQuery);
+        CCTestCdspInfoQueryResp reply;
+        CheckHr(m_root.GetDefaultStream()->MsgIO(request, reply), kUnit.At(1088));
+        if (reply.GetStatus() != 0)
+            return S_FALSE;
+
+        m_reported = ListReportedRecords(reply);
+        return m_reported ? S_OK : SetGsmRfComError(GSMRF_E_BAND);
+    });
+}
+
+// Every value moves with the base identifier of its record.
+void IGsmPermUpdateImpl::ConvertIndexes(const CIndexTable& staticTable, const CReportedRecord& reported)
+{
+    const CDLogFunctionTrace trace({kClass, "ConvertIndexes"}, GlobalLog());
+    try {
+        const std::uint32_t staticRecord = LookUp(staticTable, reported.baseId, 864).record;
+        for (const auto& [id, place] : staticTable) {
+            if (place.record == staticRecord)
+                m_table.emplace(id, CPlace{reported.record, place.offset, place.size});
+        }
+    } catch (const Oxv::CHrException& cause) {
+        FailIndexes("Error in PMM operation. Error description: ", cause, 887);
+    }
+}
+
+// The reported length of the record, for a base identifier; 0 for any other.
+std::uint32_t IGsmPermUpdateImpl::GetInfoQueryIndexSize(LONG id) const
+{
+    const CDLogFunctionTrace trace({kClass, "GetInfoQueryIndexSize"}, GlobalLog());
+    const auto found = std::ranges::find(*m_reported, id, &CReportedRecord::baseId);
+    return found != m_reported->end() ? found->length : 0;
+}
+
+void IGsmPermUpdateImpl::RefreshIfDue()
+{
+    if (m_isRefreshDue)
+        UpdatePmmIndexes(m_reported.has_value());
+    m_isRefreshDue = false;
+}
+
+void IGsmPermUpdateImpl::Write(IDoubleValues& values)
+{
+    const std::lock_guard lock(m_lock);
+    const CDLogFunctionTrace trace({kClass, "Write"}, GlobalLog());
+    auto fields = ParseIDoubleValues(values);
+    // Stable, so that of two values for one field the later is stored.
+    std::ranges::stable_sort(fields, {}, [](const auto& f) { return std::pair(f.place.record, f.place.offset); });
+    RefreshIfDue();
+
+    CPermanentMemory memory(m_root, GlobalLog());
+    for (auto field = fields.begin(); field != fields.end();) {
+        const std::uint32_t record = field->place.record;
+        Select(memory, record);
+        m_isRefreshDue = false;
+        Bytes content = LoadForPatching(memory, record);
+        for (; field != fields.end() && field->place.record == record; ++field)
+            m_isRefreshDue |= PlaceField(content, field->place, field->value);
+        memory.WriteRecord(content);
+    }
+}
+
+std::vector<IGsmPermUpdateImpl::CPendingField> IGsmPermUpdateImpl::ParseIDoubleValues(IDoubleValues& values) const
+{
+    const CDLogFunctionTrace trace({kClass, "ParseIDoubleValues"}, GlobalLog());
+    LONG count = 0;
+    CheckHr(values.get_Count(&count), kUnit.At(687));
+
+    std::vector<CPendingField> fields;
+    for (LONG i = 0; i < count; ++i) {
+        const auto item = Require<IDoubleValue>([&](auto out) { return values.get_Item(i + 1, out); }, kUnit.At(692));
+        LONG id = 0;
+        double value = 0;
+        CheckHr(item->get_Identifier(&id), kUnit.At(694));
+        CheckHr(item->get_Value(&value), kUnit.At(696));
+
+        const CPlace place = LookUp(m_table, id, 704);
+        CheckRange(id, value, place);
+        fields.push_back({place, value});
+    }
+    return fields;
+}
+
+Bytes IGsmPermUpdateImpl::LoadForPatching(CPermanentMemory& memory, std::uint32_t record) const
+{
+    std::uint32_t length = 0;
+    bool holdsLowPaBase = false;
+    for (const auto& [id, place] : m_table) {
+        if (place.record != record)
+            continue;
+        holdsLowPaBase |= IsLowPaBase(id);
+        length = m_reported ? GetInfoQueryIndexSize(id) : std::max(length, place.offset + place.size);
+        if (m_reported && length != 0)
+            break;
+    }
+
+    try {
+        // What is not read is lost when the record is written back, so a length of 0 is not believed.
+        return length != 0 ? memory.ReadRecord(length) : ReadWhole(memory);
+    } catch (const Oxv::CHrException&) {
+        const std::uint32_t status = memory.GetPmmStatus();
+        if (status == CPermanentMemory::kRecordNotFound)
+            return NewRecord(record, length, holdsLowPaBase);
+        if (status != CPermanentMemory::kOutOfRecord)
+            throw;
+    }
+    return ReadWhole(memory);
+}
+
+void IGsmPermUpdateImpl::Read(LONG id, IDoubleValues& values)
+{
+    const std::lock_guard lock(m_lock);
+    const CDLogFunctionTrace trace({kClass, "Read"}, GlobalLog());
+    RefreshIfDue();
+    const std::uint32_t record = LookUp(m_table, id, 521).record;
+
+    CPermanentMemory memory(m_root, GlobalLog());
+    Select(memory, record);
+    const Bytes content = ReadWholeWithRetry(memory);
+    if (content.empty())
+        ThrowHr(WithoutErrorInfo(GSMRF_E_PERM_READ), kUnit.At(569));
+
+    // The collection keeps those that it admits.
+    for (const auto& [offered, place] : m_table) {
+        if (place.record == record)
+            values.Add(offered, ReadField(content, place.offset, place.size));
+    }
+}
+
+double IGsmPermUpdateImpl::ReadValue(LONG id)
+{
+    const std::lock_guard lock(m_lock);
+    RefreshIfDue();
+    const CPlace place = LookUp(m_table, id, 628);
+
+    CPermanentMemory memory(m_root, GlobalLog());
+    Select(memory, place.record);
+    memory.SetOffset(place.offset);
+    try {
+        return ReadField(memory.ReadRecord(place.size), 0, place.size);
+    } catch (const Oxv::CHrException&) {
+        if (memory.GetPmmStatus() == CPermanentMemory::kRecordNotFound)
+            ThrowHr(GSMRF_E_PERM_NO_RECORD, kUnit.At(645));
+        ThrowHr(GSMRF_E_PERM_READ, kUnit.At(647));
+    }
+}

@@ -1,0 +1,45 @@
+// The permanent memory of one RF chip: its index table, and reading and writing values through it.
+#pragma once
+
+#include "feature_hidden_gsmpermupdate/index_tables.h"
+#include "feature_hidden_gsmpermupdate/permanentmemory.h"
+#include "feature_hidden_gsmpermupdate/reported_records.h"
+#include "kv_common/perm_update.h"
+
+class IGsmPermUpdateImpl final : public IGsmPermUpdate {
+public:
+    // `root` lends its stream. All who use that stream share `lock`, so that their operations run one at a time.
+    IGsmPermUpdateImpl(CConnectionClientImpl& root, std::recursive_mutex& lock, CIndexRuns runs)
+        : m_root(root), m_lock(lock), m_runs(runs)
+    {
+    }
+
+    void UpdatePmmIndexes(bool query) override;
+    void Write(IDoubleValues& values) override;
+    void Read(LONG id, IDoubleValues& values) override;
+    double ReadValue(LONG id) override;
+
+private:
+    struct CPendingField {
+        CPlace place;
+        double value;
+    };
+
+    void PmmIndexQuery();
+    void ConvertIndexes(const CIndexTable& staticTable, const CReportedRecord& reported);
+    std::uint32_t GetInfoQueryIndexSize(LONG id) const;
+    void RefreshIfDue();
+
+    std::vector<CPendingField> ParseIDoubleValues(IDoubleValues& values) const;
+    Bytes LoadForPatching(CPermanentMemory& memory, std::uint32_t record) const;
+
+    CConnectionClientImpl& m_root;
+    std::recursive_mutex& m_lock;
+    const CIndexRuns m_runs;
+
+    CIndexTable m_table;
+    // Present while the table has the phone's numbering.
+    std::optional<CReportedRecords> m_reported;
+    // A record has grown, so the length that the DSP reports for it may have changed.
+    bool m_isRefreshDue = false;
+};

@@ -1,0 +1,49 @@
+#include "gsmrf.h"
+
+#include "kv_common/create_object.h"
+
+namespace {
+
+constexpr CSourceUnit kUnit{"gsmrf"};
+
+} // namespace
+
+template <class Class, class IFeature>
+HRESULT CGsmRf::GetFeature(CChip& chip, ComPtr<Class>& cache, IFeature** feature)
+{
+    return ComCall(chip.trace, Log(), [&] {
+        const std::lock_guard lock(m_cacheLock);
+        CheckHr(GetOrCreateObject(feature, cache, GetSubsystemAccess()), kUnit.At(chip.site));
+        if constexpr (std::is_base_of_v<CGsmFeatureBase, Class>)
+            InitFeature(*cache.Get(), chip);
+        return S_OK;
+    });
+}
+
+void CGsmRf::InitFeature(CGsmFeatureBase& feature, CChip& chip)
+{
+    // Should this fail, Init refuses, and the next getter tries again.
+    if (ComPtr<IGsmRfControl> created; !m_rfControl)
+        get_GsmRfControl(created.GetAddressOf());
+    feature.Init(m_parts.To<IGsmPermUpdate>(chip.memory), m_rfControl.Get());
+}
+
+STDMETHODIMP CGsmRf::get_GsmRfControl(IGsmRfControl** feature)
+{
+    return ComCall("CGsmRf::get_GsmRfControl", Log(), [&] { return GetFeature(m_pelka, m_rfControl, feature); });
+}
+
+STDMETHODIMP CGsmRf::get_GsmMultiSlot(IGsmMultiSlot** feature)
+{
+    return ComCall("CGsmRf::get_GsmMultiSlot", Log(), [&] { return GetFeature(m_pelka, m_multiSlot, feature); });
+}
+
+STDMETHODIMP CGsmRf::get_GsmRssi(IGsmRssi** feature)
+{
+    return ComCall("CGsmRf::get_GsmRssi", Log(), [&] { return GetFeature(m_pelka, m_rssi, feature); });
+}
+
+STDMETHODIMP CGsmRf::get_GsmRfInfo(IGsmRfInfo** feature)
+{
+    return ComCall("CGsmRf::get_GsmRfInfo", Log(), [&] { return GetFeature(m_pelka, m_rfInfo, feature); });
+}

@@ -1,0 +1,29 @@
+// The four GSM bands: their codes, in our interfaces and for the DSP alike, and their default channels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct CBand {
+    std::int32_t code;
+    std::int32_t edgeCode;
+    std::int32_t midChannel;
+};
+
+inline constexpr CBand kGsm850{6, 7, 190};
+inline constexpr CBand kGsm900{0, 3, 37};
+inline constexpr CBand kGsm1800{1, 4, 700};
+inline constexpr CBand kGsm1900{2, 5, 661};
+
+// By frequency, which is how the host numbers them.
+inline constexpr std::array kBands = {kGsm850, kGsm900, kGsm1800, kGsm1900};
+
+// Null when no band has this code. `kind` may be &CBand::edgeCode.
+constexpr const CBand* FindBand(std::int32_t code, std::int32_t CBand::*kind = &CBand::code)
+{
+    for (const CBand& band : kBands) {
+        if (band.*kind == code)
+            return &band;
+    }
+    return nullptr;
+}

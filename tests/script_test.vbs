@@ -1,0 +1,42 @@
+' The features as a script meets them: by name, through the registered type library and the simulated host.
+Option Explicit
+
+Sub Expect(actual, expected)
+    If actual <> expected Then WScript.Echo "Wrong: " & actual & " instead of " & expected
+End Sub
+
+Dim host, root, rx, bursts, burst, types
+Set host = CreateObject("GsmSimulator.Host")
+Set root = host.CreateRoot()
+
+root.GsmRfInfo.Refresh
+Expect root.GsmRfInfo.BandCount, 8
+
+Set rx = root.GsmRfControl.CreateRxParameters()
+rx.Band = 0
+rx.Channel = 37
+rx.MonitorChannel = rx.Channel
+root.GsmRfControl.WriteRx rx
+Expect root.GsmRssi.ReadRssi(1), -60.25
+
+Set bursts = root.GsmMultiSlot.CreateMultiSlotBursts()
+bursts.SetBandDefaults 1
+For Each burst In bursts
+    types = types & burst.BurstType
+Next
+Expect types, "21131111"
+Expect bursts.Item(4).AgcOrPower, 20
+
+On Error Resume Next
+root.GsmRssi.ReadRssi 3
+Expect Hex(Err.Number) & " " & Err.Description, "84060600 GSM RF: The RSSI index must be between 0 and 2."
+Err.Clear
+host.AccessLevel = 2
+root.GsmMultiSlot.SendBursts bursts
+Expect Err.Number <> 0, True
+On Error GoTo 0
+
+host.AccessLevel = 3
+Set host = Nothing
+root.GsmMultiSlot.SendBursts bursts
+WScript.Echo "Done"
