@@ -1,5 +1,6 @@
 // What the portable core needs of Windows, for programs that run without it. A server error is described by its
 // inserts alone, so that tests can see them.
+#include "com_collections/value_description.h"
 #include "diagnostics/error_report.h"
 #include "helpers/base_impl.h"
 #include "support/recording_log.h"
@@ -28,4 +29,10 @@ std::string Oxv::ServerApi::DescribeError(HRESULT, Inserts inserts)
     for (const CInsert& insert : inserts)
         text += (text.empty() ? "" : ", ") + insert.ToText("d");
     return text;
+}
+
+// Without a string table a value is described by its identifier, so that tests can see which one was asked for.
+std::wstring ValueDescription(long identifier)
+{
+    return L"#" + std::to_wstring(identifier);
 }
