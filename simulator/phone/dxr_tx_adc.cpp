@@ -1,5 +1,7 @@
 #include "phone/dxr_tx_adc.h"
 
+#include <stdexcept>
+
 namespace Simulator {
 
 namespace {
@@ -22,7 +24,8 @@ Bytes Block(std::uint8_t paMode)
 
 Bytes MeasureDxrTxAdc(const Bytes& request)
 {
-    request.at(kLastRequestByte);
+    if (request.size() <= kLastRequestByte)
+        throw std::out_of_range("a Tx ADC measurement cut short"); // which the phone ignores
     Bytes message = {kReply, 0, /* status: */ 0, 0, /* blocks: */ 2};
     for (const std::uint8_t paMode : {std::uint8_t{0}, std::uint8_t{1}}) {
         const Bytes block = Block(paMode);

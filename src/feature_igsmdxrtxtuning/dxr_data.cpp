@@ -1,21 +1,10 @@
 #include "feature_igsmdxrtxtuning/dxr_data.h"
 
-#include "com/property.h"
 #include "feature_igsmdxrtxtuning/safe_arrays.h"
 
 namespace {
 
 constexpr CSourceUnit kUnit{R"(feature_igsmdxrtxtuning\dxr_data)"};
-
-// The data objects trace nothing.
-template <class T, class Field>
-HRESULT GetField(T* out, const Field& field) noexcept
-{
-    if (out == nullptr)
-        return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
-    *out = field;
-    return S_OK;
-}
 
 template <class Value>
 HRESULT GetArray(SAFEARRAY** out, const std::vector<Value>& values) noexcept
@@ -44,36 +33,6 @@ HRESULT PutDoubles(SAFEARRAY** array, std::vector<double>& list, HRESULT unreada
 
 } // namespace
 
-STDMETHODIMP CGsmDxrAmplPhase::put_Amplitude(double value)
-{
-    return ComPut(m_amplitude, value);
-}
-
-STDMETHODIMP CGsmDxrAmplPhase::get_Amplitude(double* value)
-{
-    return GetField(value, m_amplitude);
-}
-
-STDMETHODIMP CGsmDxrAmplPhase::put_Phase(double value)
-{
-    return ComPut(m_phase, value);
-}
-
-STDMETHODIMP CGsmDxrAmplPhase::get_Phase(double* value)
-{
-    return GetField(value, m_phase);
-}
-
-STDMETHODIMP CGsmDxrAmplPhase::put_ControlVoltage(double value)
-{
-    return ComPut(m_controlVoltage, value);
-}
-
-STDMETHODIMP CGsmDxrAmplPhase::get_ControlVoltage(double* value)
-{
-    return GetField(value, m_controlVoltage);
-}
-
 STDMETHODIMP CGsmDxrAmplPhaseData::Add(double controlVoltage, double amplitude, double phase)
 {
     return ComCall(GlobalLog(), [&] {
@@ -92,36 +51,6 @@ STDMETHODIMP CGsmDxrCalculationParameters::put_TargetPowerLevels(SAFEARRAY** val
 STDMETHODIMP CGsmDxrCalculationParameters::get_TargetPowerLevels(SAFEARRAY** value)
 {
     return GetArray(value, m_targetLevels);
-}
-
-STDMETHODIMP CGsmDxrCalculationParameters::put_PaMode(LONG value)
-{
-    return ComPut(m_paMode, value);
-}
-
-STDMETHODIMP CGsmDxrCalculationParameters::get_PaMode(LONG* value)
-{
-    return GetField(value, m_paMode);
-}
-
-STDMETHODIMP CGsmDxrCalculationParameters::put_PaModeSwitchLevel(LONG value)
-{
-    return ComPut(m_switchLevel, value);
-}
-
-STDMETHODIMP CGsmDxrCalculationParameters::get_PaModeSwitchLevel(LONG* value)
-{
-    return GetField(value, m_switchLevel);
-}
-
-STDMETHODIMP CGsmDxrCalculationParameters::put_FeedbackScale(double value)
-{
-    return ComPut(m_feedbackScale, value);
-}
-
-STDMETHODIMP CGsmDxrCalculationParameters::get_FeedbackScale(double* value)
-{
-    return GetField(value, m_feedbackScale);
 }
 
 STDMETHODIMP CGsmDxrIqSamples::put_ISamples(SAFEARRAY** value)
@@ -156,26 +85,6 @@ STDMETHODIMP CGsmDxrTxAdcValues::get_Values(LONG paMode, SAFEARRAY** readings)
     return GetArray(readings, list);
 }
 
-STDMETHODIMP CGsmDxrTxTuningParameters::get_Band(LONG* value)
-{
-    return GetField(value, m_band);
-}
-
-STDMETHODIMP CGsmDxrTxTuningParameters::put_Band(LONG value)
-{
-    return ComPut(m_band, value);
-}
-
-STDMETHODIMP CGsmDxrTxTuningParameters::put_Channel(LONG value)
-{
-    return ComPut(m_channel, value);
-}
-
-STDMETHODIMP CGsmDxrTxTuningParameters::get_Channel(LONG* value)
-{
-    return GetField(value, m_channel);
-}
-
 STDMETHODIMP CGsmDxrTxTuningParameters::put_Entry(LONG index, LONG value)
 {
     if (index < 0 || index >= std::ssize(m_entries))
@@ -204,56 +113,6 @@ HRESULT CGsmDxrTxTuningParameters::Put(std::size_t setting, LONG value)
     return ComPut(m_settings[setting], value);
 }
 
-STDMETHODIMP CGsmDxrPowerLevel::get_Ramp(LONG* value)
-{
-    return GetField(value, m_level.ramp);
-}
-
-STDMETHODIMP CGsmDxrPowerLevel::put_Ramp(LONG value)
-{
-    return ComPut(m_level.ramp, static_cast<std::int32_t>(value));
-}
-
-STDMETHODIMP CGsmDxrPowerLevel::get_AmOffset(LONG* value)
-{
-    return GetField(value, m_level.amOffset);
-}
-
-STDMETHODIMP CGsmDxrPowerLevel::put_AmOffset(LONG value)
-{
-    return ComPut(m_level.amOffset, static_cast<std::int32_t>(value));
-}
-
-STDMETHODIMP CGsmDxrPowerLevel::get_PaMode(LONG* value)
-{
-    return GetField(value, m_level.paMode);
-}
-
-STDMETHODIMP CGsmDxrPowerLevel::put_PaMode(LONG value)
-{
-    return ComPut(m_level.paMode, static_cast<std::int32_t>(value));
-}
-
-STDMETHODIMP CGsmDxrPowerLevel::get_Flag(LONG* value)
-{
-    return GetField(value, m_level.flag);
-}
-
-STDMETHODIMP CGsmDxrPowerLevel::put_Flag(LONG value)
-{
-    return ComPut(m_level.flag, static_cast<std::int32_t>(value));
-}
-
-STDMETHODIMP CGsmDxrPowerLevel::get_Pscale(LONG* value)
-{
-    return GetField(value, m_level.pscale);
-}
-
-STDMETHODIMP CGsmDxrPowerLevel::put_Pscale(LONG value)
-{
-    return ComPut(m_level.pscale, static_cast<std::int32_t>(value));
-}
-
 STDMETHODIMP CGsmDxrPowerLevels::Add(LONG ramp, LONG amOffset, LONG paMode, LONG flag, LONG pscale)
 {
     return ComCall(GlobalLog(), [&] {
@@ -267,16 +126,6 @@ void CGsmDxrPowerLevels::Append(const CDxrPowerLevel& level)
     ComPtr<CGsmDxrPowerLevel> item;
     CheckHr(CreateInstance(item, level), kUnit.Here());
     m_items.push_back(item);
-}
-
-STDMETHODIMP CGsmDxrTxTuningResults::get_Band(LONG* value)
-{
-    return GetField(value, m_band);
-}
-
-STDMETHODIMP CGsmDxrTxTuningResults::put_Band(LONG value)
-{
-    return ComPut(m_band, value);
 }
 
 STDMETHODIMP CGsmDxrTxTuningResults::GetAmAmTable(LONG position, LONG paMode, SAFEARRAY** table)
@@ -384,31 +233,6 @@ STDMETHODIMP CGsmDxrCommonTxData::SetWord(LONG key, LONG value)
         m_words[key] = value;
         return S_OK;
     });
-}
-
-STDMETHODIMP CGsmDxrCommonTxData::get_Byte1(LONG* value)
-{
-    return GetField(value, m_bytes[0]);
-}
-
-STDMETHODIMP CGsmDxrCommonTxData::put_Byte1(LONG value)
-{
-    return ComPut(m_bytes[0], value);
-}
-
-STDMETHODIMP CGsmDxrCommonTxData::get_Byte2(LONG* value)
-{
-    return GetField(value, m_bytes[1]);
-}
-
-STDMETHODIMP CGsmDxrCommonTxData::put_Byte2(LONG value)
-{
-    return ComPut(m_bytes[1], value);
-}
-
-STDMETHODIMP CGsmDxrCommonTxData::get_Byte3(LONG* value)
-{
-    return GetField(value, m_bytes[2]);
 }
 
 STDMETHODIMP CGsmDxrCommonTxData::put_Byte3(LONG value)

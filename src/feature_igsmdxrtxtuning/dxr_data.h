@@ -3,10 +3,21 @@
 #pragma once
 
 #include "com/collection.h"
+#include "com/property.h"
 #include "feature_igsmdxrtxtuning/dxr_adc.h"
 #include "feature_igsmdxrtxtuning/dxr_calculation.h"
 
 #include <map>
+
+// The data objects' getters trace nothing.
+template <class T, class Field>
+HRESULT GetField(T* out, const Field& field) noexcept
+{
+    if (out == nullptr)
+        return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
+    *out = field;
+    return S_OK;
+}
 
 class CGsmDxrAmplPhase final : public CComObject<IGsmDxrAmplPhase> {
 public:
@@ -15,12 +26,12 @@ public:
     {
     }
 
-    STDMETHODIMP put_Amplitude(double value) override;
-    STDMETHODIMP get_Amplitude(double* value) override;
-    STDMETHODIMP put_Phase(double value) override;
-    STDMETHODIMP get_Phase(double* value) override;
-    STDMETHODIMP put_ControlVoltage(double value) override;
-    STDMETHODIMP get_ControlVoltage(double* value) override;
+    STDMETHODIMP put_Amplitude(double value) override { return ComPut(m_amplitude, value); }
+    STDMETHODIMP get_Amplitude(double* value) override { return GetField(value, m_amplitude); }
+    STDMETHODIMP put_Phase(double value) override { return ComPut(m_phase, value); }
+    STDMETHODIMP get_Phase(double* value) override { return GetField(value, m_phase); }
+    STDMETHODIMP put_ControlVoltage(double value) override { return ComPut(m_controlVoltage, value); }
+    STDMETHODIMP get_ControlVoltage(double* value) override { return GetField(value, m_controlVoltage); }
 
 private:
     double m_amplitude;
@@ -38,12 +49,12 @@ class CGsmDxrCalculationParameters final : public CComObject<IGsmDxrCalculationP
 public:
     STDMETHODIMP put_TargetPowerLevels(SAFEARRAY** value) override;
     STDMETHODIMP get_TargetPowerLevels(SAFEARRAY** value) override;
-    STDMETHODIMP put_PaMode(LONG value) override;
-    STDMETHODIMP get_PaMode(LONG* value) override;
-    STDMETHODIMP put_PaModeSwitchLevel(LONG value) override;
-    STDMETHODIMP get_PaModeSwitchLevel(LONG* value) override;
-    STDMETHODIMP put_FeedbackScale(double value) override;
-    STDMETHODIMP get_FeedbackScale(double* value) override;
+    STDMETHODIMP put_PaMode(LONG value) override { return ComPut(m_paMode, value); }
+    STDMETHODIMP get_PaMode(LONG* value) override { return GetField(value, m_paMode); }
+    STDMETHODIMP put_PaModeSwitchLevel(LONG value) override { return ComPut(m_switchLevel, value); }
+    STDMETHODIMP get_PaModeSwitchLevel(LONG* value) override { return GetField(value, m_switchLevel); }
+    STDMETHODIMP put_FeedbackScale(double value) override { return ComPut(m_feedbackScale, value); }
+    STDMETHODIMP get_FeedbackScale(double* value) override { return GetField(value, m_feedbackScale); }
 
 private:
     std::vector<double> m_targetLevels; // dBm
@@ -78,10 +89,10 @@ class CGsmDxrTxTuningParameters final : public CComObject<IGsmDxrTxTuningParamet
 public:
     CGsmDxrTxTuningParameters(LONG band, LONG channel) : m_band(band), m_channel(channel) {}
 
-    STDMETHODIMP get_Band(LONG* value) override;
-    STDMETHODIMP put_Band(LONG value) override;
-    STDMETHODIMP put_Channel(LONG value) override;
-    STDMETHODIMP get_Channel(LONG* value) override;
+    STDMETHODIMP get_Band(LONG* value) override { return GetField(value, m_band); }
+    STDMETHODIMP put_Band(LONG value) override { return ComPut(m_band, value); }
+    STDMETHODIMP put_Channel(LONG value) override { return ComPut(m_channel, value); }
+    STDMETHODIMP get_Channel(LONG* value) override { return GetField(value, m_channel); }
     STDMETHODIMP put_Setting1(LONG value) override { return Put(0, value); }
     STDMETHODIMP get_Setting1(LONG* value) override { return Get(0, value); }
     STDMETHODIMP put_Setting2(LONG value) override { return Put(1, value); }
@@ -118,16 +129,19 @@ public:
     CGsmDxrPowerLevel() = default;
     explicit CGsmDxrPowerLevel(const CDxrPowerLevel& level) : m_level(level) {}
 
-    STDMETHODIMP get_Ramp(LONG* value) override;
-    STDMETHODIMP put_Ramp(LONG value) override;
-    STDMETHODIMP get_AmOffset(LONG* value) override;
-    STDMETHODIMP put_AmOffset(LONG value) override;
-    STDMETHODIMP get_PaMode(LONG* value) override;
-    STDMETHODIMP put_PaMode(LONG value) override;
-    STDMETHODIMP get_Flag(LONG* value) override;
-    STDMETHODIMP put_Flag(LONG value) override;
-    STDMETHODIMP get_Pscale(LONG* value) override;
-    STDMETHODIMP put_Pscale(LONG value) override;
+    STDMETHODIMP get_Ramp(LONG* value) override { return GetField(value, m_level.ramp); }
+    STDMETHODIMP put_Ramp(LONG value) override { return ComPut(m_level.ramp, static_cast<std::int32_t>(value)); }
+    STDMETHODIMP get_AmOffset(LONG* value) override { return GetField(value, m_level.amOffset); }
+    STDMETHODIMP put_AmOffset(LONG value) override
+    {
+        return ComPut(m_level.amOffset, static_cast<std::int32_t>(value));
+    }
+    STDMETHODIMP get_PaMode(LONG* value) override { return GetField(value, m_level.paMode); }
+    STDMETHODIMP put_PaMode(LONG value) override { return ComPut(m_level.paMode, static_cast<std::int32_t>(value)); }
+    STDMETHODIMP get_Flag(LONG* value) override { return GetField(value, m_level.flag); }
+    STDMETHODIMP put_Flag(LONG value) override { return ComPut(m_level.flag, static_cast<std::int32_t>(value)); }
+    STDMETHODIMP get_Pscale(LONG* value) override { return GetField(value, m_level.pscale); }
+    STDMETHODIMP put_Pscale(LONG value) override { return ComPut(m_level.pscale, static_cast<std::int32_t>(value)); }
 
 private:
     CDxrPowerLevel m_level{0, 0, 1, 0, 0};
@@ -145,8 +159,8 @@ class CGsmDxrTxTuningResults final : public CComObject<IGsmDxrTxTuningResults> {
 public:
     explicit CGsmDxrTxTuningResults(LONG band = 0) : m_band(band) {}
 
-    STDMETHODIMP get_Band(LONG* value) override;
-    STDMETHODIMP put_Band(LONG value) override;
+    STDMETHODIMP get_Band(LONG* value) override { return GetField(value, m_band); }
+    STDMETHODIMP put_Band(LONG value) override { return ComPut(m_band, value); }
     STDMETHODIMP GetAmAmTable(LONG position, LONG paMode, SAFEARRAY** table) override;
     STDMETHODIMP SetAmAmTable(LONG position, LONG paMode, SAFEARRAY** table) override;
     STDMETHODIMP GetAmPmTable(LONG position, LONG paMode, SAFEARRAY** table) override;
@@ -174,11 +188,11 @@ class CGsmDxrCommonTxData final : public CComObject<IGsmDxrCommonTxData> {
 public:
     STDMETHODIMP GetWord(LONG key, LONG* value) override;
     STDMETHODIMP SetWord(LONG key, LONG value) override;
-    STDMETHODIMP get_Byte1(LONG* value) override;
-    STDMETHODIMP put_Byte1(LONG value) override;
-    STDMETHODIMP get_Byte2(LONG* value) override;
-    STDMETHODIMP put_Byte2(LONG value) override;
-    STDMETHODIMP get_Byte3(LONG* value) override;
+    STDMETHODIMP get_Byte1(LONG* value) override { return GetField(value, m_bytes[0]); }
+    STDMETHODIMP put_Byte1(LONG value) override { return ComPut(m_bytes[0], value); }
+    STDMETHODIMP get_Byte2(LONG* value) override { return GetField(value, m_bytes[1]); }
+    STDMETHODIMP put_Byte2(LONG value) override { return ComPut(m_bytes[1], value); }
+    STDMETHODIMP get_Byte3(LONG* value) override { return GetField(value, m_bytes[2]); }
     STDMETHODIMP put_Byte3(LONG value) override;
 
 private:

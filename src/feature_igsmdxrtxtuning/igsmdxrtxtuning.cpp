@@ -94,10 +94,10 @@ std::vector<std::int32_t> ReadReadings(IGsmDxrTxAdcValues& readings, LONG paMode
     return std::move(*list);
 }
 
-using TableGetter = HRESULT (STDMETHODCALLTYPE IGsmDxrTxTuningResults::*)(LONG, LONG, SAFEARRAY**);
-using TableSetter = HRESULT (STDMETHODCALLTYPE IGsmDxrTxTuningResults::*)(LONG, LONG, SAFEARRAY**);
+// GetAmAmTable, SetAmAmTable and their AM/PM twins.
+using TableAccess = HRESULT (STDMETHODCALLTYPE IGsmDxrTxTuningResults::*)(LONG, LONG, SAFEARRAY**);
 
-void StoreTable(IGsmDxrTxTuningResults& results, TableSetter setter, LONG position, LONG paMode,
+void StoreTable(IGsmDxrTxTuningResults& results, TableAccess setter, LONG position, LONG paMode,
                 const std::vector<std::int32_t>& codes)
 {
     const SafeArrayPtr array = NewArray(std::span<const std::int32_t>(codes));
@@ -106,7 +106,7 @@ void StoreTable(IGsmDxrTxTuningResults& results, TableSetter setter, LONG positi
 }
 
 // A key without a table answers E_FAIL.
-CDxrTableSet ReadTables(IGsmDxrTxTuningResults& results, TableGetter getter)
+CDxrTableSet ReadTables(IGsmDxrTxTuningResults& results, TableAccess getter)
 {
     CDxrTableSet tables;
     for (LONG position = 0; position < static_cast<LONG>(kDxrPositions); ++position) {
@@ -159,6 +159,8 @@ template <class Class, class IOut, class... Arguments>
 HRESULT CGsmDxrTxTuning::CreateForBand(IOut** out, Arguments... arguments)
 {
     return ComCall(Log(), [&] {
+        if (out != nullptr)
+            *out = nullptr;
         if (!m_isBandSet)
             return Error(GSMRF_E_DXR_NO_BAND);
         Verify(out != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
@@ -205,11 +207,12 @@ STDMETHODIMP CGsmDxrTxTuning::CreateCommonTxData(IGsmDxrCommonTxData** data)
 STDMETHODIMP CGsmDxrTxTuning::MeasureTxAdcValues(IGsmDxrTxTuningParameters* parameters, IGsmDxrTxAdcValues** readings)
 {
     return ComCall(Log(), [&] {
+        if (readings != nullptr)
+            *readings = nullptr;
         Verify(parameters != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
         if (!m_isBandSet)
             return Error(GSMRF_E_DXR_NO_BAND);
         Verify(readings != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
-        *readings = nullptr;
         const LONG band = Read<LONG>(*parameters, &IGsmDxrTxTuningParameters::get_Band);
         if (FindBand(band) == nullptr)
             return Error(GSMRF_E_DXR_BAND);

@@ -309,4 +309,222 @@ TEST_F(DxrTxTuning, ReplacesTheResultsOfAnEarlierCalculation)
     EXPECT_EQ(level, 10);
 }
 
+TEST_F(DxrTxTuning, IsCreatedOnlyOnItsOwn)
+{
+    ComPtr<IClassFactory> factory;
+    void* out = &out;
+    ASSERT_HR(m_dll.GetClassObject(kDxrClass, IID_PPV_ARGS(factory.GetAddressOf())), S_OK);
+    EXPECT_HR(factory->CreateInstance(m_root.Get(), IID_IUnknown, &out), CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(DxrTxTuning, TracesOnlyTheCalculation)
+{
+    const auto tuning = FromRoot();
+    SwitchLogOn();
+    ObjectLog();
+    const auto results = Calculated(*tuning.Get(), 6);
+    ASSERT_HR(tuning->WriteTuningTables(results.Get()), S_OK);
+    Lines entered;
+    for (const std::string& line : ObjectLog()) {
+        if (line.starts_with("3 >CGsmDxrTxTuning::"))
+            entered.push_back(line);
+    }
+    EXPECT_THAT(entered, AllOf(SizeIs(6), Each("3 >CGsmDxrTxTuning::Calculate")));
+}
+
+TEST_F(DxrTxTuning, WritesZerosForResultsThatWereNeverCalculated)
+{
+    const auto tuning = FromRoot();
+    ASSERT_HR(tuning->put_Band(2), S_OK);
+    ComPtr<IGsmDxrTxTuningResults> results;
+    ASSERT_HR(tuning->CreateTxTuningResults(results.GetAddressOf()), S_OK);
+    ASSERT_HR(tuning->WriteTuningTables(results.Get()), S_OK);
+    EXPECT_EQ(Stored(12), Bytes(384, 0));
+    EXPECT_EQ(Stored(16), Bytes(384, 0));
+    EXPECT_EQ(Stored(8), Bytes(276, 0));
+    EXPECT_THAT(m_host.Phone().Memory().GetRecords(), SizeIs(3));
+    ComPtr<IGsmDxrPowerLevels> levels;
+    ASSERT_HR(results->GetPowerLevels(2, 1, levels.GetAddressOf()), S_OK);
+    EXPECT_EQ(Get(levels, &IGsmDxrPowerLevels::get_Count), 0);
+}
+
+TEST_F(DxrTxTuning, WritesNothingThatHasNoPlace)
+{
+    const auto tuning = Created();
+    ASSERT_HR(tuning->put_Band(0), S_OK);
+    ComPtr<IGsmDxrTxTuningResults> results;
+    ASSERT_HR(tuning->CreateTxTuningResults(results.GetAddressOf()), S_OK);
+    EXPECT_HR(tuning->WriteTuningTables(nullptr), 0x84060800);
+    EXPECT_HR(tuning->WriteCommonTxData(nullptr), 0x84060800);
+
+    ASSERT_HR(results->put_Band(3), S_OK);
+    EXPECT_HR(tuning->WriteTuningTables(results.Get()), 0x84060801);
+    ASSERT_HR(results->put_Band(0), S_OK);
+    ComPtr<IGsmDxrPowerLevels> levels;
+    ASSERT_HR(results->GetPowerLevels(1, 0, levels.GetAddressOf()), S_OK);
+    for (int k = 0; k < 24; ++k)
+        EXPECT_HR(levels->Add(1, 0, 0, 0, 0), S_OK);
+    EXPECT_HR(tuning->WriteTuningTables(results.Get()), E_INVALIDARG);
+    levels.Reset();
+    ASSERT_HR(tuning->CreateTxTuningResults(results.ReleaseAndGetAddressOf()), S_OK);
+    CArray longTable(VT_I4, std::vector<LONG>(33, 0));
+    ASSERT_HR(results->SetAmPmTable(2, 1, &longTable), S_OK);
+    EXPECT_HR(tuning->WriteTuningTables(results.Get()), E_INVALIDARG);
+    EXPECT_THAT(Sent(), IsEmpty());
+}
+
+TEST_F(DxrTxTuning, KeepsTheRecordsWrittenBeforeOneFails)
+{
+    const auto tuning = FromRoot();
+    ASSERT_HR(tuning->put_Band(6), S_OK);
+    ComPtr<IGsmDxrTxTuningResults> results;
+    ComPtr<IGsmDxrCommonTxData> common;
+    ASSERT_HR(tuning->CreateTxTuningResults(results.GetAddressOf()), S_OK);
+    ASSERT_HR(tuning->CreateCommonTxData(common.GetAddressOf()), S_OK);
+
+    Script({AsUsual(), MemoryStatus(19)});
+    EXPECT_HR(tuning->WriteTuningTables(results.Get()), E_FAIL);
+    EXPECT_THAT(Sent(), SizeIs(2));
+    const auto records = m_host.Phone().Memory().GetRecords();
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records.contains({1, 9}));
+
+    Script({Silence()});
+    EXPECT_HR(tuning->WriteCommonTxData(common.Get()), E_FAIL);
+    EXPECT_FALSE(m_host.Phone().Memory().GetRecords().contains({1, 17}));
+}
+
+class DxrData : public DxrTxTuning {
+protected:
+    DxrData() { EXPECT_HR(m_tuning->put_Band(0), S_OK); }
+
+    template <class Interface>
+    ComPtr<Interface> Create(HRESULT (STDMETHODCALLTYPE IGsmDxrTxTuning::*factory)(Interface**))
+    {
+        return Get(m_tuning, factory);
+    }
+
+    ComPtr<IGsmDxrTxTuning> m_tuning = Created();
+};
+
+TEST_F(DxrData, StartsWithItsDefaults)
+{
+    const auto parameters = Create(&IGsmDxrTxTuning::CreateTxTuningParameters);
+    using P = IGsmDxrTxTuningParameters;
+    const std::pair<HRESULT (STDMETHODCALLTYPE P::*)(LONG*), LONG> settings[] = {
+        {&P::get_Setting1, 1}, {&P::get_Setting2, 3}, {&P::get_Setting3, 2047},
+        {&P::get_Setting4, 0}, {&P::get_Setting5, 0}, {&P::get_Setting6, 0},
+        {&P::get_Setting7, 1}, {&P::get_Setting8, 1}, {&P::get_Setting9, 1}};
+    for (const auto& [getter, value] : settings)
+        EXPECT_EQ(Get(parameters, getter), value) << &getter - &settings[0].first;
+    for (LONG e = 0; e < 24; ++e) {
+        LONG entry = 0;
+        EXPECT_HR(parameters->get_Entry(e, &entry), S_OK);
+        EXPECT_EQ(entry, 1);
+    }
+    LONG entry = 5;
+    EXPECT_HR(parameters->get_Entry(-1, &entry), E_INVALIDARG);
+    EXPECT_HR(parameters->get_Entry(24, &entry), E_INVALIDARG);
+    EXPECT_EQ(entry, 5);
+    EXPECT_HR(parameters->get_Setting9(nullptr), 0x84060800);
+
+    const auto calculation = Create(&IGsmDxrTxTuning::CreateCalculationParameters);
+    EXPECT_EQ(Get(calculation, &IGsmDxrCalculationParameters::get_PaMode), 1);
+    EXPECT_EQ(Get(calculation, &IGsmDxrCalculationParameters::get_PaModeSwitchLevel), 14);
+    EXPECT_EQ(Get(calculation, &IGsmDxrCalculationParameters::get_FeedbackScale), 0.0);
+
+    const auto common = Create(&IGsmDxrTxTuning::CreateCommonTxData);
+    for (LONG key = 0; key < 8; ++key) {
+        LONG word = 1;
+        EXPECT_HR(common->GetWord(key, &word), S_OK);
+        EXPECT_EQ(word, 0);
+    }
+    LONG word = 1;
+    EXPECT_HR(common->GetWord(8, &word), E_FAIL);
+    EXPECT_EQ(TakeDescription(), "{none}");
+    EXPECT_HR(common->SetWord(8, 3), S_OK);
+    EXPECT_HR(common->GetWord(8, &word), S_OK);
+    EXPECT_EQ(word, 3);
+
+    const auto levels = Create(&IGsmDxrTxTuning::CreateTxTuningResults);
+    ComPtr<IGsmDxrPowerLevels> collection;
+    ASSERT_HR(levels->GetPowerLevels(2, 1, collection.GetAddressOf()), S_OK);
+    ASSERT_HR(collection->Add(300, 0xAB, 0, 1, 0x5C), S_OK);
+    ComPtr<IGsmDxrPowerLevel> level;
+    ASSERT_HR(collection->get_Item(1, level.GetAddressOf()), S_OK);
+    EXPECT_EQ(Get(level, &IGsmDxrPowerLevel::get_Ramp), 300);
+    EXPECT_EQ(Get(level, &IGsmDxrPowerLevel::get_AmOffset), 0xAB);
+    EXPECT_EQ(Get(level, &IGsmDxrPowerLevel::get_PaMode), 0);
+    EXPECT_EQ(Get(level, &IGsmDxrPowerLevel::get_Flag), 1);
+    EXPECT_EQ(Get(level, &IGsmDxrPowerLevel::get_Pscale), 0x5C);
+    ComPtr<IGsmDxrPowerLevels> again;
+    ASSERT_HR(levels->GetPowerLevels(2, 1, again.GetAddressOf()), S_OK);
+    EXPECT_EQ(again.Get(), collection.Get());
+}
+
+TEST_F(DxrData, KeepsTheOrderOfASweep)
+{
+    const auto sweep = Create(&IGsmDxrTxTuning::CreateAmplPhaseData);
+    EXPECT_HR(sweep->Add(1.2, 0.8, 0.1), S_OK);
+    EXPECT_HR(sweep->Add(1.3, 0.9, 0.2), S_OK);
+    ComPtr<IGsmDxrAmplPhase> point;
+    ASSERT_HR(sweep->get_Item(1, point.GetAddressOf()), S_OK);
+    EXPECT_EQ(Get(point, &IGsmDxrAmplPhase::get_ControlVoltage), 1.2);
+    EXPECT_EQ(Get(point, &IGsmDxrAmplPhase::get_Amplitude), 0.8);
+    EXPECT_EQ(Get(point, &IGsmDxrAmplPhase::get_Phase), 0.1);
+    EXPECT_HR(sweep->get_Item(3, point.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_HR(sweep->get_Item(0, point.ReleaseAndGetAddressOf()), E_INVALIDARG);
+}
+
+TEST_F(DxrData, RefusesAnArrayOfAnotherKindAndKeepsTheFormerList)
+{
+    const auto calculation = Create(&IGsmDxrTxTuning::CreateCalculationParameters);
+    const auto samples = Create(&IGsmDxrTxTuning::CreateIqSamples);
+    const auto results = Create(&IGsmDxrTxTuning::CreateTxTuningResults);
+    CArray doubles(VT_R8, std::vector<double>{1.5, -2});
+    CArray longs(VT_I4, std::vector<LONG>{7, 8});
+    ASSERT_HR(calculation->put_TargetPowerLevels(&doubles), S_OK);
+    ASSERT_HR(samples->put_QSamples(&doubles), S_OK);
+    ASSERT_HR(results->SetAmAmTable(1, 0, &longs), S_OK);
+
+    SAFEARRAYBOUND bounds[] = {{2, 0}, {2, 0}};
+    SAFEARRAY* square = SafeArrayCreate(VT_R8, 2, bounds);
+    SAFEARRAY* missing = nullptr;
+    for (SAFEARRAY** refused : {&longs, &square, &missing}) {
+        EXPECT_HR(calculation->put_TargetPowerLevels(refused), 0x84060803);
+        EXPECT_HR(samples->put_QSamples(refused), 0x84060804);
+    }
+    for (SAFEARRAY** refused : {&doubles, &missing})
+        EXPECT_HR(results->SetAmAmTable(1, 0, refused), E_FAIL);
+    SafeArrayDestroy(square);
+    EXPECT_HR(calculation->put_TargetPowerLevels(nullptr), 0x84060800);
+    EXPECT_HR(results->SetAmPmTable(1, 0, nullptr), 0x84060800);
+    EXPECT_HR(results->SetPowerLevels(1, 0, nullptr), 0x84060800);
+
+    SAFEARRAY* held = nullptr;
+    ASSERT_HR(calculation->get_TargetPowerLevels(&held), S_OK);
+    EXPECT_THAT(TakeArray<double>(held), ElementsAre(1.5, -2));
+    ASSERT_HR(samples->get_QSamples(&held), S_OK);
+    EXPECT_THAT(TakeArray<double>(held), ElementsAre(1.5, -2));
+    ASSERT_HR(samples->get_ISamples(&held), S_OK);
+    EXPECT_THAT(TakeArray<double>(held), IsEmpty());
+    ASSERT_HR(results->GetAmAmTable(1, 0, &held), S_OK);
+    EXPECT_THAT(TakeArray<LONG>(held), ElementsAre(7, 8));
+    EXPECT_HR(results->GetAmAmTable(0, 0, &held), E_FAIL);
+    EXPECT_EQ(TakeDescription(), "{none}");
+    EXPECT_HR(results->GetAmAmTable(1, 0, nullptr), 0x84060800);
+}
+
+TEST_F(DxrData, ReplacesASwitchLevel)
+{
+    const auto results = Create(&IGsmDxrTxTuning::CreateTxTuningResults);
+    LONG level = 0;
+    EXPECT_HR(results->GetPaModeSwitchLevel(1, &level), E_FAIL);
+    EXPECT_HR(results->SetPaModeSwitchLevel(1, 14), S_OK);
+    EXPECT_HR(results->SetPaModeSwitchLevel(1, 10), S_OK);
+    EXPECT_HR(results->GetPaModeSwitchLevel(1, &level), S_OK);
+    EXPECT_EQ(level, 10);
+}
+
 } // namespace
