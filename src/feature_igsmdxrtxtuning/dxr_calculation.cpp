@@ -1,7 +1,7 @@
 #include "feature_igsmdxrtxtuning/dxr_calculation.h"
 
 #include "feature_igsmdxrtxtuning/dxr_log.h"
-
+#include "kv_common/bands.h"
 #include "kv_common/numbers.h"
 
 #include <algorithm>
@@ -64,7 +64,7 @@ std::int32_t RoundToLong(double value)
 
 bool IsHighBand(std::int32_t band)
 {
-    return band == 1 || band == 2;
+    return band == kGsm1800.code || band == kGsm1900.code;
 }
 
 // ---- The steps
@@ -202,6 +202,7 @@ struct CLevelRange {
     std::size_t end;
 };
 
+// The power-control levels are 0 to 15 in GSM1800 and GSM1900, 5 to 19 in GSM850 and GSM900.
 CLevelRange LevelRangeOf(std::int32_t band, std::int32_t paMode, std::int32_t switchLevel)
 {
     const std::int32_t firstLevel = IsHighBand(band) ? 0 : 5;

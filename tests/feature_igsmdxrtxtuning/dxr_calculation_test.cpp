@@ -1,4 +1,4 @@
-// The calculation against tables that were worked out by hand from its steps, apart from this code.
+// The calculation against tables worked out apart from this code, step by step from the same description.
 #include "feature_igsmdxrtxtuning/dxr_calculation.h"
 #include "feature_igsmdxrtxtuning/sweep.h"
 #include "support/recording_log.h"
