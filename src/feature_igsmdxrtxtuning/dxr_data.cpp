@@ -12,6 +12,7 @@ HRESULT GetArray(SAFEARRAY** out, const std::vector<Value>& values) noexcept
     return ComCall(GlobalLog(), [&] {
         if (out == nullptr)
             return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
+        *out = nullptr; // should there be no memory for the copy
         *out = NewArray(std::span<const Value>(values)).release();
         return S_OK;
     });
@@ -77,6 +78,7 @@ STDMETHODIMP CGsmDxrTxAdcValues::get_Values(LONG paMode, SAFEARRAY** readings)
 {
     if (readings == nullptr)
         return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
+    *readings = nullptr;
     if (paMode != 0 && paMode != 1)
         return SetGsmRfComError(GSMRF_E_DXR_PA_MODE);
     const auto& list = paMode == 0 ? m_readings.low : m_readings.high;
@@ -152,6 +154,7 @@ HRESULT CGsmDxrTxTuningResults::GetTable(const Tables& tables, Key key, SAFEARRA
 {
     if (table == nullptr)
         return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
+    *table = nullptr;
     const auto found = tables.find(key);
     if (found == tables.end())
         return WithoutErrorInfo(E_FAIL);
