@@ -1,8 +1,10 @@
-// A test station at its smallest: it lists the phone's bands, receives, transmits and runs multislot bursts.
+// A test station at its smallest: it lists the phone's bands, receives, transmits, runs multislot bursts and tunes the
+// transmitter of a Dxr RF engine.
 #include "host/host.h"
 
 #include <kv_gsmrf_lib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -99,6 +101,81 @@ void SendBursts(IGsmRf& root)
     std::printf("Multislot    GSM900, %ld bursts\n", count);
 }
 
+// ---- Dxr Tx tuning
+
+constexpr LONG kDxrPositions = 3; // Low, Mid and High in the band
+constexpr LONG kDxrPaModes = 2;
+
+// What a Dxr transmitter gives over its control range: the amplitude saturates, and the phase turns with it.
+void SweepDxrTransmitter(IGsmDxrAmplPhaseData& sweep, LONG position)
+{
+    for (int i = 0; i < 32; ++i) {
+        const double voltage = i / 10.0;
+        const double amplitude = (11.5 + 0.25 * position) * std::tanh(0.45 * voltage * voltage);
+        Check(sweep.Add(voltage, amplitude, 0.05 + 0.04 * voltage * voltage));
+    }
+}
+
+// The levels of GSM900, 2 dB apart from the highest down.
+ComPtr<IGsmDxrCalculationParameters> DxrCalculation(IGsmDxrTxTuning& tuning, LONG paMode)
+{
+    ComPtr<IGsmDxrCalculationParameters> parameters;
+    Check(tuning.CreateCalculationParameters(parameters.GetAddressOf()));
+    SAFEARRAY* levels = SafeArrayCreateVector(VT_R8, 0, 23);
+    for (LONG j = 0; j < 23; ++j) {
+        double level = 33.0 - 2 * j;
+        SafeArrayPutElement(levels, &j, &level);
+    }
+    const HRESULT hr = parameters->put_TargetPowerLevels(&levels);
+    SafeArrayDestroy(levels);
+    Check(hr);
+    Check(parameters->put_PaMode(paMode));
+    Check(parameters->put_FeedbackScale(2.5));
+    return parameters;
+}
+
+void TuneDxrTransmitter(IGsmRf& root)
+{
+    ComPtr<IGsmRfProto> proto;
+    ComPtr<IGsmDxrTxTuning> tuning;
+    Check(root.QueryInterface(IID_PPV_ARGS(proto.GetAddressOf())));
+    Check(proto->get_GsmDxrTxTuning(tuning.GetAddressOf()));
+    Check(tuning->put_Band(kGsm900));
+
+    ComPtr<IGsmDxrTxTuningParameters> measurement;
+    ComPtr<IGsmDxrTxAdcValues> readings;
+    Check(tuning->CreateTxTuningParameters(measurement.GetAddressOf()));
+    Check(tuning->MeasureTxAdcValues(measurement.Get(), readings.GetAddressOf()));
+
+    ComPtr<IGsmDxrTxTuningResults> results;
+    Check(tuning->CreateTxTuningResults(results.GetAddressOf()));
+    for (LONG position = 0; position < kDxrPositions; ++position) {
+        ComPtr<IGsmDxrAmplPhaseData> sweep;
+        Check(tuning->CreateAmplPhaseData(sweep.GetAddressOf()));
+        SweepDxrTransmitter(*sweep.Get(), position);
+        for (LONG paMode = 0; paMode < kDxrPaModes; ++paMode)
+            Check(tuning->Calculate(position, sweep.Get(), readings.Get(), DxrCalculation(*tuning.Get(), paMode).Get(),
+                                    results.Get()));
+    }
+    Check(tuning->WriteTuningTables(results.Get()));
+
+    ComPtr<IGsmDxrCommonTxData> common;
+    Check(tuning->CreateCommonTxData(common.GetAddressOf()));
+    Check(tuning->WriteCommonTxData(common.Get()));
+    Check(tuning->ReloadTuningValues());
+
+    ComPtr<IGsmDxrPowerLevels> levels;
+    ComPtr<IGsmDxrPowerLevel> top;
+    LONG ramp = 0;
+    LONG amOffset = 0;
+    Check(results->GetPowerLevels(0, 1, levels.GetAddressOf()));
+    Check(levels->get_Item(1, top.GetAddressOf()));
+    Check(top->get_Ramp(&ramp));
+    Check(top->get_AmOffset(&amOffset));
+    std::printf("Dxr Tx       GSM900, %ld positions in %ld PA modes written, top level ramp %ld, AM offset %ld\n",
+                kDxrPositions, kDxrPaModes, ramp, amOffset);
+}
+
 void Run(IKvSubsystemAccess* access)
 {
     ComPtr<IGsmRf> root;
@@ -116,6 +193,7 @@ void Run(IKvSubsystemAccess* access)
     SendBursts(*root.Get());
     Check(control->SetRfOff());
     std::printf("RF off       RSSI %.2f dBm\n", ReadRssi(*root.Get()));
+    TuneDxrTransmitter(*root.Get());
 }
 
 } // namespace

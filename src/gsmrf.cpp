@@ -47,3 +47,8 @@ STDMETHODIMP CGsmRf::get_GsmRfInfo(IGsmRfInfo** feature)
 {
     return ComCall("CGsmRf::get_GsmRfInfo", Log(), [&] { return GetFeature(m_pelka, m_rfInfo, feature); });
 }
+
+STDMETHODIMP CGsmRf::get_GsmDxrTxTuning(IGsmDxrTxTuning** feature)
+{
+    return ComCall("CGsmRf::get_GsmDxrTxTuning", Log(), [&] { return GetFeature(m_pelka, m_dxrTxTuning, feature); });
+}

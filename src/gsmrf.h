@@ -7,6 +7,7 @@
 #include "feature_gsmrfinfo/gsmrfinfo.h"
 #include "feature_gsmrssi/gsmrssi.h"
 #include "feature_hidden_gsmpermupdate/gsmpermupdate.h"
+#include "feature_igsmdxrtxtuning/igsmdxrtxtuning.h"
 
 class CGsmRf final : public CProductApiFeature<CGsmRf, IGsmRf, IGsmRf2, IGsmRf3, CDualWithoutErrorInfo<IGsmRfProto>,
                                                CEventSource<IGsmRfEvents>> {
@@ -17,13 +18,13 @@ public:
     STDMETHODIMP get_GsmMultiSlot(IGsmMultiSlot** feature) override;
     STDMETHODIMP get_GsmRssi(IGsmRssi** feature) override;
     STDMETHODIMP get_GsmRfInfo(IGsmRfInfo** feature) override;
+    STDMETHODIMP get_GsmDxrTxTuning(IGsmDxrTxTuning** feature) override;
 
     // The tunings are still to come.
     STDMETHODIMP get_GsmRxSequence(IDispatch**) override { return E_NOTIMPL; }
     STDMETHODIMP get_GsmTxPowerLevelTuning(IDispatch**) override { return E_NOTIMPL; }
     STDMETHODIMP get_GsmTxIqSelfTuning(IDispatch**) override { return E_NOTIMPL; }
     STDMETHODIMP get_GsmTxIqTuning(IDispatch**) override { return E_NOTIMPL; }
-    STDMETHODIMP get_GsmDxrTxTuning(IDispatch**) override { return E_NOTIMPL; }
 
 private:
     // What the features of one RF chip get, and how handing one of them out is logged.
@@ -43,6 +44,7 @@ private:
     ComPtr<CGsmMultiSlot> m_multiSlot;
     ComPtr<CGsmRssi> m_rssi;
     ComPtr<CGsmRfInfo> m_rfInfo;
+    ComPtr<CGsmDxrTxTuning> m_dxrTxTuning;
 
     std::recursive_mutex m_memoryLock;
     CChip m_pelka{{*this, m_memoryLock, kPmmPelka2}, "CGsmRf::get_GsmFeatureT", 179};

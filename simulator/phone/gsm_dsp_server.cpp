@@ -1,5 +1,7 @@
 #include "phone/gsm_dsp_server.h"
 
+#include "phone/dxr_tx_adc.h"
+
 namespace Simulator {
 
 namespace {
@@ -9,6 +11,7 @@ enum EMessage : std::uint8_t {
     kStop = 15,
     kTransmit,
     kReceive,
+    kTuningValuesRead = 29,
     kMultiSlot = 146,
     kVersionQuery = 160,
     kVersion,
@@ -37,6 +40,10 @@ Bytes CGsmDspServer::Answer(const Bytes& request)
     case kMultiSlot:
         m_isReceiving = true;
         return ReplyTo(request, {kMultiSlotStatus, 0, 0});
+    case kTuningValuesRead:
+        return ReplyTo(request, {message});
+    case kDxrTxAdcMeasurement:
+        return MeasureDxrTxAdc(request);
     case kVersionQuery:
         return ReplyTo(request, {kVersion, 1, kDspVersion});
     default:
