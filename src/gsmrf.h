@@ -6,6 +6,7 @@
 #include "feature_gsmrfcontrol/gsmrfcontrol.h"
 #include "feature_gsmrfinfo/gsmrfinfo.h"
 #include "feature_gsmrssi/gsmrssi.h"
+#include "feature_gsmtxpowerleveltuning/gsmtxpowerleveltuning.h"
 #include "feature_hidden_gsmpermupdate/gsmpermupdate.h"
 
 class CGsmRf final : public CProductApiFeature<CGsmRf, IGsmRf, IGsmRf2, IGsmRf3, CDualWithoutErrorInfo<IGsmRfProto>,
@@ -17,10 +18,11 @@ public:
     STDMETHODIMP get_GsmMultiSlot(IGsmMultiSlot** feature) override;
     STDMETHODIMP get_GsmRssi(IGsmRssi** feature) override;
     STDMETHODIMP get_GsmRfInfo(IGsmRfInfo** feature) override;
+    STDMETHODIMP get_GsmTxPowerLevelTuning(IGsmTxPowerLevelTuning** feature) override;
+    STDMETHODIMP get_GsmTxPowerLevelTuning(IGsmTxPowerLevelTuning3** feature) override;
 
     // The tunings are still to come.
     STDMETHODIMP get_GsmRxSequence(IDispatch**) override { return E_NOTIMPL; }
-    STDMETHODIMP get_GsmTxPowerLevelTuning(IDispatch**) override { return E_NOTIMPL; }
     STDMETHODIMP get_GsmTxIqSelfTuning(IDispatch**) override { return E_NOTIMPL; }
     STDMETHODIMP get_GsmTxIqTuning(IDispatch**) override { return E_NOTIMPL; }
     STDMETHODIMP get_GsmDxrTxTuning(IDispatch**) override { return E_NOTIMPL; }
@@ -40,6 +42,9 @@ private:
     std::recursive_mutex m_cacheLock;
     // The features end in the reverse of this order, the RF control last.
     ComPtr<CGsmRfControl> m_rfControl;
+    ComPtr<CGsmTxPowerLevelTuning> m_txPowerLevelTuning;
+    ComPtr<CGsmMorabPlusTxPowerLevelTuning> m_morabPlusTxPowerLevelTuning;
+    ComPtr<CGsmTarvoTxPowerLevelTuning> m_tarvoTxPowerLevelTuning;
     ComPtr<CGsmMultiSlot> m_multiSlot;
     ComPtr<CGsmRssi> m_rssi;
     ComPtr<CGsmRfInfo> m_rfInfo;

@@ -9,6 +9,8 @@ enum EMessage : std::uint8_t {
     kStop = 15,
     kTransmit,
     kReceive,
+    kTxPowerSequence,
+    kTuningValuesRead = 29,
     kMultiSlot = 146,
     kVersionQuery = 160,
     kVersion,
@@ -32,7 +34,10 @@ Bytes CGsmDspServer::Answer(const Bytes& request)
     case kStop:
     case kTransmit:
     case kReceive:
+    case kTxPowerSequence:
         m_isReceiving = message == kReceive;
+        return ReplyTo(request, {message});
+    case kTuningValuesRead:
         return ReplyTo(request, {message});
     case kMultiSlot:
         m_isReceiving = true;
