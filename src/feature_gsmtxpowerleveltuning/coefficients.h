@@ -78,6 +78,7 @@ std::optional<std::int32_t> EdgeBandCode(std::int32_t band);
 
 enum class ECoefficientKind { Base, RawValue, Level };
 
+// How the chip stores and reads the coefficient of this identifier.
 ECoefficientKind KindOf(const CTxPowerChip& chip, std::int32_t id);
 
 // A base in units of 2^-10, to the nearest, halves up.

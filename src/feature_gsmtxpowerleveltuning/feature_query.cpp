@@ -1,10 +1,6 @@
 #include "feature_gsmtxpowerleveltuning/feature_query.h"
 
-#include "diagnostics/exceptions.h"
-
 namespace {
-
-constexpr CSourceUnit kUnit{R"(feature_gsmtxpowerleveltuning\gsmtxpowerleveltuning)"};
 
 // Offsets in the answer.
 constexpr std::size_t kStatusAt = 13;
@@ -17,18 +13,18 @@ constexpr std::uint8_t kFeatureBit = 0x01;
 
 } // namespace
 
-bool IsGsmFeatureSupported(ByteView reply)
+bool IsGsmFeatureSupported(ByteView reply, CSourceUnit unit)
 {
-    Verify(reply.size() > Frame::kSubMessageId, STREAM_E_EMPTY_REPLY, kUnit.Here());
+    Verify(reply.size() > Frame::kSubMessageId, STREAM_E_EMPTY_REPLY, unit.Here());
     const auto byteAt = [&](std::size_t offset) {
-        Verify(offset < reply.size(), SERVER_E_END_OF_DATA, kUnit.Here());
+        Verify(offset < reply.size(), SERVER_E_END_OF_DATA, unit.Here());
         return reply[offset];
     };
 
     if (byteAt(kStatusAt) != 0)
         return false;
-    Verify(byteAt(kBlockCountAt) == 1, GSMRF_E_TXPOWER_FEATURE_BLOCKS, kUnit.Here());
+    Verify(byteAt(kBlockCountAt) == 1, GSMRF_E_TXPOWER_FEATURE_BLOCKS, unit.Here());
     Verify((byteAt(kBlockIdAt) << 8 | byteAt(kBlockIdAt + 1)) == kGsmFeatureBlock, SERVER_E_UNKNOWN_SUB_BLOCK,
-           kUnit.Here());
+           unit.Here());
     return (byteAt(kFeaturesEnd - 1) & kFeatureBit) != 0;
 }

@@ -99,8 +99,11 @@ STDMETHODIMP CTxPowerLevelTuning::Read(LONG band, LONG edge, LONG paMode, IDoubl
 {
     return ComCall(Trace("Read"), Log(), [&] {
         Verify(values != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(1224));
-        if (m_chip.isGmskHighPaOnly)
-            edge = 0, paMode = 1;
+        // Such a chip chooses its table, and so the base, by the band alone.
+        if (m_chip.isGmskHighPaOnly) {
+            edge = 0;
+            paMode = 1;
+        }
         try {
             ComPtr<IDoubleValues> stored;
             CheckHr(CreateDoubleValues(band, edge, paMode, stored.GetAddressOf()), At(1228));
@@ -112,7 +115,7 @@ STDMETHODIMP CTxPowerLevelTuning::Read(LONG band, LONG edge, LONG paMode, IDoubl
             const auto memory = GetPermUpdate();
             UpdateIndexesIfDue(*memory);
             memory->Read(*baseId, *stored.Get());
-            for (const auto& [id, value] : ReadCoefficients(*stored.Get(), 1244, 1253))
+            for (const auto& [id, value] : ReadCoefficients(*stored.Get(), {1244, 1253, 1256, 1257}))
                 AddCoefficient(**values, id, ReadValue(KindOf(m_chip, id), value), At(1277));
             return S_OK;
         } catch (const Oxv::CHrException& failure) {
@@ -127,7 +130,7 @@ STDMETHODIMP CTxPowerLevelTuning::Write(IDoubleValues* values)
     return ComCall(Trace("Write"), Log(), GSMRF_E_TXPOWER_WRITE, [&] {
         DemandAccess(At(570));
         Verify(values != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(573));
-        const auto given = ReadCoefficients(*values, 576, 589);
+        const auto given = ReadCoefficients(*values, {576, 589, 591, 592});
         for (const auto& [id, value] : given)
             Verify(std::isfinite(value), E_INVALIDARG, m_identity.unit.Here());
 
@@ -167,7 +170,7 @@ STDMETHODIMP CTxPowerLevelTuning::Send(IGsmTxSequence* sequence)
     return ComCall(Trace("Send"), Log(), GSMRF_E_TXPOWER_SEND, [&] {
         DemandAccess(At(258));
         Verify(sequence != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(261));
-        // A sequence is sent from a quiet transmitter; one that does not switch off fails on its own.
+        // The sequence starts from a quiet transmitter. Whether it could be switched off is not looked at.
         GetRfControl().SetRfOff();
 
         IGsmTxSequence& in = *sequence;
@@ -224,7 +227,7 @@ STDMETHODIMP CTxPowerLevelTuning::SendCoefficients2(IDoubleValues* values, LONG 
         Verify(values != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(477));
         ComPtr<IGsmTxSequence> sequence;
         CheckHr(CreateObject<CGsmTxSequence>(sequence.GetAddressOf()), At(481));
-        const auto given = ReadCoefficients(*values, 485, 493);
+        const auto given = ReadCoefficients(*values, {485, 493, 498, 499});
 
         // What the sequence refuses stays unset, and Send then names it.
         sequence->put_Selection(selection);
@@ -267,7 +270,7 @@ STDMETHODIMP CTxPowerLevelTuning::get_IsFeatureSupported(VARIANT_BOOL* result)
         Verify(frame.size() > Frame::kMessageId && frame[Frame::kMessageId] == kInformationReply, STREAM_E_WRONG_REPLY,
                m_identity.unit.Here());
 
-        *result = IsGsmFeatureSupported(frame) ? VARIANT_TRUE : VARIANT_FALSE;
+        *result = IsGsmFeatureSupported(frame, m_identity.unit) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     });
 }
@@ -279,14 +282,14 @@ void CTxPowerLevelTuning::OnProductChanged(const CProductNotice& notice)
 }
 
 std::vector<CTxPowerLevelTuning::CCoefficient> CTxPowerLevelTuning::ReadCoefficients(IDoubleValues& values,
-                                                                                     int countSite, int itemSite)
+                                                                                     const CReadSites& sites)
 {
-    const LONG count = ReadProperty(values, &IDoubleValues::get_Count, At(countSite));
+    const LONG count = ReadProperty(values, &IDoubleValues::get_Count, At(sites.count));
     std::vector<CCoefficient> coefficients;
     for (LONG i = 0; i < count; ++i) {
-        const auto item = Require<IDoubleValue>([&](auto out) { return values.get_Item(i + 1, out); }, At(itemSite));
-        coefficients.push_back({ReadProperty(*item.Get(), &IDoubleValue::get_Identifier, At(itemSite + 2)),
-                                ReadProperty(*item.Get(), &IDoubleValue::get_Value, At(itemSite + 3))});
+        const auto item = Require<IDoubleValue>([&](auto out) { return values.get_Item(i + 1, out); }, At(sites.item));
+        coefficients.push_back({ReadProperty(*item.Get(), &IDoubleValue::get_Identifier, At(sites.identifier)),
+                                ReadProperty(*item.Get(), &IDoubleValue::get_Value, At(sites.value))});
     }
     return coefficients;
 }

@@ -47,11 +47,19 @@ private:
         double value;
     };
 
+    // Where each call to the collection is checked.
+    struct CReadSites {
+        int count;
+        int item;
+        int identifier;
+        int value;
+    };
+
     void OnProductChanged(const CProductNotice& notice) override;
 
     CTraceName Trace(const char* method) const { return {m_identity.name, "::", method}; }
     CLocation At(int site) const { return m_identity.unit.At(site); }
-    std::vector<CCoefficient> ReadCoefficients(IDoubleValues& values, int countSite, int itemSite);
+    std::vector<CCoefficient> ReadCoefficients(IDoubleValues& values, const CReadSites& sites);
     void UpdateIndexesIfDue(IGsmPermUpdate& memory);
     LONG GetBandCodeOfId(LONG id);
     LONG ReloadBand(const std::vector<CCoefficient>& coefficients);

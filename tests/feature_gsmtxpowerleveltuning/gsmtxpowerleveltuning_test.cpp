@@ -280,6 +280,15 @@ TEST_F(TxPower, DemandsAccessOnlyToTransmitAndToStore)
     EXPECT_TRUE(Get(m_tuning, &ITuning::get_IsFeatureSupported));
 }
 
+TEST_F(TxPower, CanStillSwitchTheRfOffWithoutItsRoot)
+{
+    m_root.Reset();
+    EXPECT_HR(m_tuning->Stop(), S_OK);
+    EXPECT_HR(Write(*m_tuning.Get(), {{6101, 0}}), 0x84060004);
+    EXPECT_THAT(Read(*m_tuning.Get(), 6, 0, 0), ElementsAre(Pair(0x84060004, 0)));
+    EXPECT_THAT(Sent(), ElementsAre("F1: 0F"));
+}
+
 TEST_F(TxPower, ReportsATransmitterThatMayStillBeOn)
 {
     EXPECT_HR(m_tuning->Stop(), S_OK);
