@@ -78,6 +78,12 @@ TEST_F(TxPower, IsOneObjectOfTheClassThatFitsTheChip)
     Get(tarvo, &ITuning::get_IsFeatureSupported);
     EXPECT_THAT(m_host.Connection().Clients(),
                 ElementsAre(L"class CGsmMorabPlusTxPowerLevelTuning", L"class CGsmTarvoTxPowerLevelTuning"));
+
+    SwitchLogOn();
+    m_host.Log().Settings() = {3, 0x20};
+    EXPECT_HR(tarvo->Start(), S_OK);
+    EXPECT_THAT(ObjectLog(),
+                ElementsAre("3 >CGsmTarvoTxPowerLevelTuning::Start", "3 <CGsmTarvoTxPowerLevelTuning::Start"));
 }
 
 TEST_F(TxPower, HandsOutTheTablesOfEachChip)
