@@ -1,5 +1,5 @@
-// A test station at its smallest: it lists the phone's bands, receives, transmits, runs multislot bursts and tunes the
-// transmitter of a Dxr RF engine.
+// A test station at its smallest: it lists the phone's bands, receives, transmits, runs multislot bursts, tunes the
+// Tx power, and tunes the transmitter of a Dxr RF engine.
 #include "host/host.h"
 
 #include <kv_gsmrf_lib.h>
@@ -176,6 +176,46 @@ void TuneDxrTransmitter(IGsmRf& root)
                 kDxrPositions, kDxrPaModes, ramp, amOffset);
 }
 
+// ---- Tx power level tuning
+
+// GSM900 GMSK with the high-power PA: the table's base coefficient, then those of its first power levels.
+constexpr LONG kGsm900HighPaBase = 6400;
+constexpr double kCoefficients[] = {0.5, 0.6, 0.7, 0.8};
+constexpr LONG kTxPowerClass = 5;
+constexpr LONG kHighPa = 1;
+
+// Has the phone transmit one burst for each level above the base, then stores the levels and reads them back, as
+// differences to the base.
+void TuneTxPower(IGsmRf& root)
+{
+    ComPtr<IGsmTxPowerLevelTuning> first;
+    ComPtr<IGsmTxPowerLevelTuning3> tuning;
+    Check(root.get_GsmTxPowerLevelTuning(first.GetAddressOf()));
+    Check(first.CopyTo(tuning.GetAddressOf()));
+    VARIANT_BOOL isSupported = VARIANT_FALSE;
+    Check(tuning->get_IsFeatureSupported(&isSupported));
+
+    ComPtr<IDoubleValues> values;
+    Check(tuning->CreateDoubleValues(kGsm900, 0, kHighPa, values.GetAddressOf()));
+    for (LONG i = 0; i < std::ssize(kCoefficients); ++i)
+        Check(values->Add(kGsm900HighPaBase + i, kCoefficients[i]));
+    Check(tuning->SendCoefficients(values.Get(), kChannel, 0, 1, 1, kTxPowerClass));
+    Check(tuning->Stop());
+    std::printf("Tx power     GSM900, channel %ld, %zu bursts; DSP feature %s\n", kChannel,
+                std::size(kCoefficients) - 1, isSupported ? "on" : "off");
+
+    ComPtr<IDoubleValues> stored;
+    Check(tuning->Write(values.Get()));
+    Check(tuning->Read(kGsm900, 0, kHighPa, stored.GetAddressOf()));
+    std::printf("Stored       base %.4f, levels", kCoefficients[0]);
+    for (LONG i = 1; i < std::ssize(kCoefficients); ++i) {
+        double difference = 0;
+        Check(stored->GetValue(kGsm900HighPaBase + i, &difference));
+        std::printf(" +%.4f", difference);
+    }
+    std::printf("\n");
+}
+
 void Run(IKvSubsystemAccess* access)
 {
     ComPtr<IGsmRf> root;
@@ -191,6 +231,7 @@ void Run(IKvSubsystemAccess* access)
     Receive(*root.Get(), *control.Get());
     Transmit(*control.Get());
     SendBursts(*root.Get());
+    TuneTxPower(*root.Get());
     Check(control->SetRfOff());
     std::printf("RF off       RSSI %.2f dBm\n", ReadRssi(*root.Get()));
     TuneDxrTransmitter(*root.Get());

@@ -6,6 +6,7 @@
 #include "feature_gsmrfcontrol/gsmrfcontrol.h"
 #include "feature_gsmrfinfo/gsmrfinfo.h"
 #include "feature_gsmrssi/gsmrssi.h"
+#include "feature_gsmtxpowerleveltuning/gsmtxpowerleveltuning.h"
 #include "feature_hidden_gsmpermupdate/gsmpermupdate.h"
 #include "feature_igsmdxrtxtuning/igsmdxrtxtuning.h"
 
@@ -19,10 +20,11 @@ public:
     STDMETHODIMP get_GsmRssi(IGsmRssi** feature) override;
     STDMETHODIMP get_GsmRfInfo(IGsmRfInfo** feature) override;
     STDMETHODIMP get_GsmDxrTxTuning(IGsmDxrTxTuning** feature) override;
+    STDMETHODIMP get_GsmTxPowerLevelTuning(IGsmTxPowerLevelTuning** feature) override;
+    STDMETHODIMP get_GsmTxPowerLevelTuning(IGsmTxPowerLevelTuning3** feature) override;
 
     // The tunings are still to come.
     STDMETHODIMP get_GsmRxSequence(IDispatch**) override { return E_NOTIMPL; }
-    STDMETHODIMP get_GsmTxPowerLevelTuning(IDispatch**) override { return E_NOTIMPL; }
     STDMETHODIMP get_GsmTxIqSelfTuning(IDispatch**) override { return E_NOTIMPL; }
     STDMETHODIMP get_GsmTxIqTuning(IDispatch**) override { return E_NOTIMPL; }
 
@@ -41,6 +43,9 @@ private:
     std::recursive_mutex m_cacheLock;
     // The features end in the reverse of this order, the RF control last.
     ComPtr<CGsmRfControl> m_rfControl;
+    ComPtr<CGsmTxPowerLevelTuning> m_txPowerLevelTuning;
+    ComPtr<CGsmMorabPlusTxPowerLevelTuning> m_morabPlusTxPowerLevelTuning;
+    ComPtr<CGsmTarvoTxPowerLevelTuning> m_tarvoTxPowerLevelTuning;
     ComPtr<CGsmMultiSlot> m_multiSlot;
     ComPtr<CGsmRssi> m_rssi;
     ComPtr<CGsmRfInfo> m_rfInfo;

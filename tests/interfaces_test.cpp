@@ -102,6 +102,7 @@ TEST(OwnInterfaces, HaveTheirMembersInOrder)
         "GsmRfControl GsmRxSequence GsmTxPowerLevelTuning GsmTxIqSelfTuning GsmMultiSlot GsmRssi GsmRfInfo";
     const std::string parameters = "Band Band= Channel Channel= Afc Afc= OperationMode OperationMode= ";
     const std::string info = "BandCount GetBand EdgeSupported Refresh IsEdgeBand";
+    const std::string txPower = "Start Send SendCoefficients Write Stop CreateTxSequence CreateDoubleValues";
     const std::pair<const wchar_t*, std::string> interfaces[] = {
         {L"{797bae8b-4a86-4548-9c4f-1ee7accbca94}", root},
         {L"{c0aa6118-c312-41c8-a41b-06a8b46ca749}", root + " GsmTxIqTuning"},
@@ -120,6 +121,13 @@ TEST(OwnInterfaces, HaveTheirMembersInOrder)
          "AfcDac AfcDac= TxControlDataType TxControlDataType= TxTimingAdvance TxTimingAdvance= "
          "AddBurst ClearBursts SetBandDefaults"},
         {L"{cd6fb3d4-1a8f-4d18-9fef-7317e82ce96f}", "BurstType AgcOrPower"},
+        {L"{8f855c73-9ce8-44ae-a131-6151d27d5d66}", "ChannelNumber LevelData TxPowerClass PaMode"},
+        {L"{7895de54-38c2-4054-b01e-6724b174f979}",
+         "Count Item _NewEnum Band Band= Edge Edge= Selection Selection= BaseLevel BaseLevel= RepeatCount RepeatCount= "
+         "OnCount OnCount= OffTime OffTime= Add Clear"},
+        {L"{9185824d-db8a-495f-9b63-806c60fe9dca}", txPower},
+        {L"{d5256132-65ec-4ca4-8ddd-3e7f018729fa}", txPower + " Read"},
+        {L"{2d71cd8c-c710-496f-8fc4-1e70d9ba8fb0}", txPower + " Read IsFeatureSupported SendCoefficients2"},
     };
     for (const auto& [id, members] : interfaces)
         EXPECT_EQ(Members(LIBID_KvGsmRfLib, id), members);

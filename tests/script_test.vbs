@@ -5,7 +5,7 @@ Sub Expect(actual, expected)
     If actual <> expected Then WScript.Echo "Wrong: " & actual & " instead of " & expected
 End Sub
 
-Dim host, root, rx, bursts, burst, types
+Dim host, root, rx, bursts, burst, types, tuning, values
 Set host = CreateObject("GsmSimulator.Host")
 Set root = host.CreateRoot()
 
@@ -26,6 +26,13 @@ For Each burst In bursts
 Next
 Expect types, "21131111"
 Expect bursts.Item(4).AgcOrPower, 20
+
+Set tuning = root.GsmTxPowerLevelTuning
+Set values = tuning.CreateDoubleValues(0, 0, 1)
+values.Add 6400, 0.5
+values.Add 6401, 0.75
+tuning.Write values
+Expect tuning.Read(0, 0, 1).GetValue(6401), 0.25
 
 On Error Resume Next
 root.GsmRssi.ReadRssi 3

@@ -11,6 +11,7 @@ enum EMessage : std::uint8_t {
     kStop = 15,
     kTransmit,
     kReceive,
+    kTxPowerSequence,
     kTuningValuesRead = 29,
     kMultiSlot = 146,
     kVersionQuery = 160,
@@ -35,13 +36,14 @@ Bytes CGsmDspServer::Answer(const Bytes& request)
     case kStop:
     case kTransmit:
     case kReceive:
+    case kTxPowerSequence:
         m_isReceiving = message == kReceive;
+        return ReplyTo(request, {message});
+    case kTuningValuesRead:
         return ReplyTo(request, {message});
     case kMultiSlot:
         m_isReceiving = true;
         return ReplyTo(request, {kMultiSlotStatus, 0, 0});
-    case kTuningValuesRead:
-        return ReplyTo(request, {message});
     case kDxrTxAdcMeasurement:
         return MeasureDxrTxAdc(request);
     case kVersionQuery:
