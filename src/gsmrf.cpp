@@ -47,3 +47,24 @@ STDMETHODIMP CGsmRf::get_GsmRfInfo(IGsmRfInfo** feature)
 {
     return ComCall("CGsmRf::get_GsmRfInfo", Log(), [&] { return GetFeature(m_pelka, m_rfInfo, feature); });
 }
+
+STDMETHODIMP CGsmRf::get_GsmTxIqTuning(IGsmTxIqTuning** feature)
+{
+    return ComCall("CGsmRf::get_GsmTxIqTuning", Log(), [&] { return GetFeature(m_pelka, m_txIqTuning, feature); });
+}
+
+STDMETHODIMP CGsmRf::get_GsmTxIqSelfTuning(IGsmTxIqSelfTuning** feature)
+{
+    return ComCall("CGsmRf::get_GsmTxIqSelfTuning", Log(),
+                   [&] { return GetFeature(m_pelka, m_txIqSelfTuning, feature); });
+}
+
+// The same object, through its newer interface.
+STDMETHODIMP CGsmRf::get_GsmTxIqSelfTuning(IGsmTxIqSelfTuning2** feature)
+{
+    return ComCall("CGsmRf::get_GsmTxIqSelfTuning", Log(), [&] {
+        ComPtr<IGsmTxIqSelfTuning> first;
+        CheckHr(get_GsmTxIqSelfTuning(first.GetAddressOf()), kUnit.Here());
+        return first->QueryInterface(IID_PPV_ARGS(feature));
+    });
+}

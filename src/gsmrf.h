@@ -6,6 +6,8 @@
 #include "feature_gsmrfcontrol/gsmrfcontrol.h"
 #include "feature_gsmrfinfo/gsmrfinfo.h"
 #include "feature_gsmrssi/gsmrssi.h"
+#include "feature_gsmtxiqselftuning/gsmtxiqselftuning.h"
+#include "feature_gsmtxiqtuning/gsmtxiqtuning.h"
 #include "feature_hidden_gsmpermupdate/gsmpermupdate.h"
 
 class CGsmRf final : public CProductApiFeature<CGsmRf, IGsmRf, IGsmRf2, IGsmRf3, CDualWithoutErrorInfo<IGsmRfProto>,
@@ -17,12 +19,13 @@ public:
     STDMETHODIMP get_GsmMultiSlot(IGsmMultiSlot** feature) override;
     STDMETHODIMP get_GsmRssi(IGsmRssi** feature) override;
     STDMETHODIMP get_GsmRfInfo(IGsmRfInfo** feature) override;
+    STDMETHODIMP get_GsmTxIqTuning(IGsmTxIqTuning** feature) override;
+    STDMETHODIMP get_GsmTxIqSelfTuning(IGsmTxIqSelfTuning** feature) override;
+    STDMETHODIMP get_GsmTxIqSelfTuning(IGsmTxIqSelfTuning2** feature) override;
 
     // The tunings are still to come.
     STDMETHODIMP get_GsmRxSequence(IDispatch**) override { return E_NOTIMPL; }
     STDMETHODIMP get_GsmTxPowerLevelTuning(IDispatch**) override { return E_NOTIMPL; }
-    STDMETHODIMP get_GsmTxIqSelfTuning(IDispatch**) override { return E_NOTIMPL; }
-    STDMETHODIMP get_GsmTxIqTuning(IDispatch**) override { return E_NOTIMPL; }
     STDMETHODIMP get_GsmDxrTxTuning(IDispatch**) override { return E_NOTIMPL; }
 
 private:
@@ -43,6 +46,8 @@ private:
     ComPtr<CGsmMultiSlot> m_multiSlot;
     ComPtr<CGsmRssi> m_rssi;
     ComPtr<CGsmRfInfo> m_rfInfo;
+    ComPtr<CGsmTxIqSelfTuning> m_txIqSelfTuning;
+    ComPtr<CGsmTxIqTuning> m_txIqTuning;
 
     std::recursive_mutex m_memoryLock;
     CChip m_pelka{{*this, m_memoryLock, kPmmPelka2}, "CGsmRf::get_GsmFeatureT", 179};
