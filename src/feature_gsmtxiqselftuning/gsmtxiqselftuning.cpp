@@ -56,6 +56,33 @@ private:
     DWORD m_saved = 0;
 };
 
+using IParameters = IGsmTxIqSelfTuningParameters;
+
+// In the order of the request's fields.
+constexpr std::pair<HRESULT (STDMETHODCALLTYPE IParameters::*)(LONG*), std::int32_t CSelfTuningSettings::*> kFields[] =
+    {
+        {&IParameters::get_Band, &CSelfTuningSettings::band},
+        {&IParameters::get_Edge, &CSelfTuningSettings::edge},
+        {&IParameters::get_PaMode, &CSelfTuningSettings::paMode},
+        {&IParameters::get_PowerLevel, &CSelfTuningSettings::powerLevel},
+        {&IParameters::get_Channel, &CSelfTuningSettings::channel},
+        {&IParameters::get_DcIOffset, &CSelfTuningSettings::dcIOffset},
+        {&IParameters::get_DcQOffset, &CSelfTuningSettings::dcQOffset},
+        {&IParameters::get_AmplitudeOffset, &CSelfTuningSettings::amplitudeOffset},
+};
+
+// As the parameters tell them. A property that they refuse, as they do without a band, stays not set.
+CSelfTuningSettings FetchSettings(CGsmTxIqSelfTuningParameters& parameters)
+{
+    CSelfTuningSettings settings{.band = kNotSet, .tuningMask = parameters.GetSettings().tuningMask};
+    for (const auto& [get, field] : kFields) {
+        LONG value = kNotSet;
+        (parameters.*get)(&value);
+        settings.*field = value;
+    }
+    return settings;
+}
+
 // The status of the last part that failed; 0 when none did. A part is taken only when the answer has it once.
 HRESULT ParseSelfTuningResults(const CCTestIqSelfTuningResp& reply, CGsmTxIqSelfTuningResult& result)
 {
@@ -101,7 +128,7 @@ STDMETHODIMP CGsmTxIqSelfTuning::Tune(IGsmTxIqSelfTuningParameters* parameters, 
         DemandAccess(kUnit.Here());
         const auto own = Recognise<CGsmTxIqSelfTuningParameters>(parameters);
         Verify(own != nullptr && result != nullptr, GSMRF_E_SELF_ARGUMENT, kUnit.Here());
-        const CSelfTuningSettings settings = own->GetSettings();
+        const CSelfTuningSettings settings = FetchSettings(*own.Get());
 
         CCTestIqSelfTuningReq request;
         if (const HRESULT fault = BuildSelfTuningRequest(settings, request); fault != 0)

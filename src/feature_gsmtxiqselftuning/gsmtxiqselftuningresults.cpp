@@ -21,77 +21,62 @@ HRESULT GetWithStatus(const CTraceName& name, T* out, const Field& field, HRESUL
     });
 }
 
-template <class Interface, class Class>
-HRESULT HandOut(const CTraceName& name, Interface** out, const ComPtr<Class>& part)
+template <class IPart, class Part>
+HRESULT HandOut(const char* name, IPart** value, const ComPtr<Part>& part)
 {
-    return ComCall(name, GlobalLog(), GSMRF_E_SELF_NO_RESULT, [&] {
-        Verify(out != nullptr, GSMRF_E_SELF_ARGUMENT, kResultUnit.Here());
+    return ComCall({kResult, name}, GlobalLog(), GSMRF_E_SELF_NO_RESULT, [&] {
+        Verify(value != nullptr, GSMRF_E_SELF_ARGUMENT, kResultUnit.Here());
         if (!part)
             return SetGsmRfComError(GSMRF_E_SELF_NO_RESULT);
-        return part->QueryInterface(IID_PPV_ARGS(out));
+        return part->QueryInterface(IID_PPV_ARGS(value));
     });
-}
-
-template <class Class>
-auto& Create(const char* name, ComPtr<Class>& part)
-{
-    const CDLogFunctionTrace trace({kResult, name}, GlobalLog());
-    ComPtr<Class> created;
-    CheckHr(CreateInstance(created), kResultUnit.Here());
-    part = created;
-    return part->Fields();
 }
 
 } // namespace
 
-STDMETHODIMP CGsmTxIqSelfTuningResultValue::get_Value(double* value)
+HRESULT CGsmTxIqSelfTuningResultValue::Get(const char* name, double* value, double field) const
 {
-    return GetWithStatus({kValue, "get_Value"}, value, m_fields.value, m_fields.status, kValueUnit.Here());
+    return GetWithStatus({kValue, name}, value, field, m_fields.status, kValueUnit.Here());
 }
 
-STDMETHODIMP CGsmTxIqSelfTuningResultValue::get_Result(LONG* value)
+HRESULT CGsmTxIqSelfTuningResultValue::Get(const char* name, LONG* value, std::int32_t field) const
 {
-    return GetWithStatus({kValue, "get_Result"}, value, m_fields.result, m_fields.status, kValueUnit.Here());
+    return GetWithStatus({kValue, name}, value, field, m_fields.status, kValueUnit.Here());
 }
 
-STDMETHODIMP CGsmTxIqSelfTuningResultValue::get_Length(LONG* value)
+HRESULT CGsmTxIqSelfTuningDcOffsetResultValue::Get(const char* name, double* value, double field) const
 {
-    return GetWithStatus({kValue, "get_Length"}, value, m_fields.length, m_fields.status, kValueUnit.Here());
+    return GetWithStatus({kDcOffset, name}, value, field, m_fields.status, kDcOffsetUnit.Here());
 }
 
-STDMETHODIMP CGsmTxIqSelfTuningDcOffsetResultValue::get_IValue(double* value)
+HRESULT CGsmTxIqSelfTuningDcOffsetResultValue::Get(const char* name, LONG* value, std::int32_t field) const
 {
-    return GetWithStatus({kDcOffset, "get_IValue"}, value, m_fields.iValue, m_fields.status, kDcOffsetUnit.Here());
-}
-
-STDMETHODIMP CGsmTxIqSelfTuningDcOffsetResultValue::get_IResult(LONG* value)
-{
-    return GetWithStatus({kDcOffset, "get_IResult"}, value, m_fields.iResult, m_fields.status, kDcOffsetUnit.Here());
-}
-
-STDMETHODIMP CGsmTxIqSelfTuningDcOffsetResultValue::get_QValue(double* value)
-{
-    return GetWithStatus({kDcOffset, "get_QValue"}, value, m_fields.qValue, m_fields.status, kDcOffsetUnit.Here());
-}
-
-STDMETHODIMP CGsmTxIqSelfTuningDcOffsetResultValue::get_QResult(LONG* value)
-{
-    return GetWithStatus({kDcOffset, "get_QResult"}, value, m_fields.qResult, m_fields.status, kDcOffsetUnit.Here());
+    return GetWithStatus({kDcOffset, name}, value, field, m_fields.status, kDcOffsetUnit.Here());
 }
 
 STDMETHODIMP CGsmTxIqSelfTuningResult::get_DcResult(IGsmTxIqSelfTuningDcOffsetResultValue** value)
 {
-    return HandOut({kResult, "get_DcResult"}, value, m_dcOffset);
+    return HandOut("get_DcResult", value, m_dcOffset);
 }
 
 STDMETHODIMP CGsmTxIqSelfTuningResult::get_AmplitudeResult(IGsmTxIqSelfTuningResultValue** value)
 {
-    return HandOut({kResult, "get_AmplitudeResult"}, value, m_amplitude);
+    return HandOut("get_AmplitudeResult", value, m_amplitude);
 }
 
 STDMETHODIMP CGsmTxIqSelfTuningResult::get_PhaseResult(IGsmTxIqSelfTuningResultValue** value)
 {
-    return HandOut({kResult, "get_PhaseResult"}, value, m_phase);
+    return HandOut("get_PhaseResult", value, m_phase);
+}
+
+template <class Part>
+auto& CGsmTxIqSelfTuningResult::Create(const char* name, ComPtr<Part>& part)
+{
+    const CDLogFunctionTrace trace({kResult, name}, GlobalLog());
+    ComPtr<Part> created;
+    CheckHr(CreateInstance(created), kResultUnit.Here());
+    part = created;
+    return part->Fields();
 }
 
 CSelfTuningValue& CGsmTxIqSelfTuningResult::CreateAmplitudeResult()

@@ -8,27 +8,33 @@
 // Amplitude or phase.
 class CGsmTxIqSelfTuningResultValue final : public CComObject<CDualWithoutErrorInfo<IGsmTxIqSelfTuningResultValue>> {
 public:
-    STDMETHODIMP get_Value(double* value) override;
-    STDMETHODIMP get_Result(LONG* value) override;
-    STDMETHODIMP get_Length(LONG* value) override;
+    STDMETHODIMP get_Value(double* value) override { return Get("get_Value", value, m_fields.value); }
+    STDMETHODIMP get_Result(LONG* value) override { return Get("get_Result", value, m_fields.result); }
+    STDMETHODIMP get_Length(LONG* value) override { return Get("get_Length", value, m_fields.length); }
 
     CSelfTuningValue& Fields() { return m_fields; }
 
 private:
+    HRESULT Get(const char* name, double* value, double field) const;
+    HRESULT Get(const char* name, LONG* value, std::int32_t field) const;
+
     CSelfTuningValue m_fields;
 };
 
 class CGsmTxIqSelfTuningDcOffsetResultValue final
     : public CComObject<CDualWithoutErrorInfo<IGsmTxIqSelfTuningDcOffsetResultValue>> {
 public:
-    STDMETHODIMP get_IValue(double* value) override;
-    STDMETHODIMP get_IResult(LONG* value) override;
-    STDMETHODIMP get_QValue(double* value) override;
-    STDMETHODIMP get_QResult(LONG* value) override;
+    STDMETHODIMP get_IValue(double* value) override { return Get("get_IValue", value, m_fields.iValue); }
+    STDMETHODIMP get_IResult(LONG* value) override { return Get("get_IResult", value, m_fields.iResult); }
+    STDMETHODIMP get_QValue(double* value) override { return Get("get_QValue", value, m_fields.qValue); }
+    STDMETHODIMP get_QResult(LONG* value) override { return Get("get_QResult", value, m_fields.qResult); }
 
     CSelfTuningDcValue& Fields() { return m_fields; }
 
 private:
+    HRESULT Get(const char* name, double* value, double field) const;
+    HRESULT Get(const char* name, LONG* value, std::int32_t field) const;
+
     CSelfTuningDcValue m_fields;
 };
 
@@ -44,6 +50,9 @@ public:
     CSelfTuningValue& CreatePhaseResult();
 
 private:
+    template <class Part>
+    static auto& Create(const char* name, ComPtr<Part>& part);
+
     ComPtr<CGsmTxIqSelfTuningDcOffsetResultValue> m_dcOffset;
     ComPtr<CGsmTxIqSelfTuningResultValue> m_amplitude;
     ComPtr<CGsmTxIqSelfTuningResultValue> m_phase;

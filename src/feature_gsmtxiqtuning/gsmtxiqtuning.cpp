@@ -27,14 +27,28 @@ std::uint32_t TxRecordOf(LONG band)
     return *record;
 }
 
+struct CSetting {
+    HRESULT (STDMETHODCALLTYPE IGsmTxIqModulatorParams::*get)(double*);
+    HRESULT (STDMETHODCALLTYPE IGsmTxIqModulatorParams::*put)(double);
+    double CIqSettings::*field;
+};
+
+using I = IGsmTxIqModulatorParams;
+constexpr CSetting kAmplitude{&I::get_AmplitudeDiff, &I::put_AmplitudeDiff, &CIqSettings::amplitudeDiff};
+constexpr CSetting kPhase{&I::get_PhaseDiff, &I::put_PhaseDiff, &CIqSettings::phaseDiff};
+constexpr CSetting kDcOffsetI{&I::get_DcOffsetI, &I::put_DcOffsetI, &CIqSettings::dcOffsetI};
+constexpr CSetting kDcOffsetQ{&I::get_DcOffsetQ, &I::put_DcOffsetQ, &CIqSettings::dcOffsetQ};
+
+// Each is taken in the order of the bytes that it becomes.
+constexpr CSetting kRecordOrder[] = {kDcOffsetI, kDcOffsetQ, kAmplitude, kPhase};
+constexpr CSetting kRequestOrder[] = {kAmplitude, kPhase, kDcOffsetI, kDcOffsetQ};
+
 // A getter that fails ends the operation; so does a setting that is not a number.
-CIqSettings FetchSettings(IGsmTxIqModulatorParams& params)
+CIqSettings FetchSettings(IGsmTxIqModulatorParams& params, std::span<const CSetting> order)
 {
     CIqSettings settings;
-    CheckHr(params.get_AmplitudeDiff(&settings.amplitudeDiff), kUnit.Here());
-    CheckHr(params.get_PhaseDiff(&settings.phaseDiff), kUnit.Here());
-    CheckHr(params.get_DcOffsetI(&settings.dcOffsetI), kUnit.Here());
-    CheckHr(params.get_DcOffsetQ(&settings.dcOffsetQ), kUnit.Here());
+    for (const CSetting& setting : order)
+        CheckHr((params.*setting.get)(&(settings.*setting.field)), kUnit.Here());
     Verify(settings.IsFinite(), GSMRF_E_IQ_ARGUMENT, kUnit.Here());
     return settings;
 }
@@ -106,9 +120,13 @@ STDMETHODIMP CGsmTxIqTuning::ReadModulatorParams(LONG band, IGsmTxIqModulatorPar
             return Error(GSMRF_E_IQ_FAILED);
         }
 
-        ComPtr<CGsmTxIqModulatorParams> read;
-        CheckHr(CreateInstance(read, ReadRegisters(content)), kUnit.Here());
-        return read->QueryInterface(IID_PPV_ARGS(params));
+        ComPtr<IGsmTxIqModulatorParams> read;
+        CheckHr(CreateObject<CGsmTxIqModulatorParams>(read.GetAddressOf()), kUnit.Here());
+        const CIqSettings settings = ReadRegisters(content);
+        for (const CSetting& setting : kRecordOrder)
+            CheckHr((read.Get()->*setting.put)(settings.*setting.field), kUnit.Here());
+        *params = read.Detach();
+        return S_OK;
     });
 }
 
@@ -117,7 +135,7 @@ STDMETHODIMP CGsmTxIqTuning::WriteModulatorParams(LONG band, IGsmTxIqModulatorPa
     return ComCall(Log(), [&] {
         Verify(params != nullptr, GSMRF_E_IQ_ARGUMENT, kUnit.Here());
         const std::uint32_t record = TxRecordOf(band);
-        const CIqSettings settings = FetchSettings(*params);
+        const CIqSettings settings = FetchSettings(*params, kRecordOrder);
 
         try {
             CPermanentMemory memory(*this, Log());
@@ -155,7 +173,8 @@ STDMETHODIMP CGsmTxIqTuning::StartTuning(LONG tuningType, LONG parameterByte, LO
         if (params == nullptr || vbatDac == nullptr || values == nullptr || *values == nullptr)
             return WithoutErrorInfo(GSMRF_E_IQ_ARGUMENT);
 
-        const CIqTuningRequest wanted{tuningType, parameterByte, controlByte, parameterWord, FetchSettings(*params)};
+        const CIqTuningRequest wanted{tuningType, parameterByte, controlByte, parameterWord,
+                                      FetchSettings(*params, kRequestOrder)};
         const Bytes message = IqModulatorTuningMessage(wanted, FetchValues(**values, tuningType));
         Oxv::Communication::CKplMessage request(Log());
         request.SetHeaderByte(Frame::kResource, kGsmDspTest);
