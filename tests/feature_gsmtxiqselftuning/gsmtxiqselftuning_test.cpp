@@ -327,8 +327,8 @@ TEST_F(SelfTuning, AsksForTheServersVersionWithinAQuarterOfASecond)
     Script({Refusal(ERefusal::NotIdentified)});
     EXPECT_EQ(IsSupported(0x8403002C), VARIANT_FALSE);
     IsSupported();
-    ComPtr<IDoubleValues> values;
-    EXPECT_HR(m_tuning->Read(0, values.GetAddressOf()), 0x8406000B) << "the phone has no record";
+    ComPtr<IGsmTxIqSelfTuningResult> result;
+    EXPECT_HR(Tune(Ready(), result), S_OK);
     EXPECT_THAT(ReceiveTimeOuts(), ElementsAre(250, 250, 250, 5000, 5000));
     EXPECT_HR(m_tuning->get_IsSupported(nullptr), 0x84060400);
 }
@@ -375,6 +375,16 @@ TEST_F(SelfTuning, ReadsNoValueSetThatItDoesNotKnow)
     }
     EXPECT_HR(m_tuning->Read(0, nullptr), 0x84060301);
     EXPECT_THAT(Sent(), IsEmpty());
+}
+
+TEST_F(SelfTuning, ReadsNoMemoryOnceTheRootIsGoneButStillTunes)
+{
+    m_root.Reset();
+    ComPtr<IDoubleValues> values;
+    EXPECT_HR(m_tuning->Read(0, values.GetAddressOf()), 0x84060004);
+    ComPtr<IGsmTxIqSelfTuningResult> result;
+    EXPECT_HR(Tune(Ready(), result), S_OK);
+    EXPECT_THAT(Sent(), ElementsAre(StartsWith("EC: 03"), kGsm900Reload));
 }
 
 } // namespace
