@@ -57,18 +57,18 @@ private:
 };
 
 using IParameters = IGsmTxIqSelfTuningParameters;
+using Getter = HRESULT (STDMETHODCALLTYPE IParameters::*)(LONG*);
 
 // In the order of the request's fields.
-constexpr std::pair<HRESULT (STDMETHODCALLTYPE IParameters::*)(LONG*), std::int32_t CSelfTuningSettings::*> kFields[] =
-    {
-        {&IParameters::get_Band, &CSelfTuningSettings::band},
-        {&IParameters::get_Edge, &CSelfTuningSettings::edge},
-        {&IParameters::get_PaMode, &CSelfTuningSettings::paMode},
-        {&IParameters::get_PowerLevel, &CSelfTuningSettings::powerLevel},
-        {&IParameters::get_Channel, &CSelfTuningSettings::channel},
-        {&IParameters::get_DcIOffset, &CSelfTuningSettings::dcIOffset},
-        {&IParameters::get_DcQOffset, &CSelfTuningSettings::dcQOffset},
-        {&IParameters::get_AmplitudeOffset, &CSelfTuningSettings::amplitudeOffset},
+constexpr std::pair<Getter, std::int32_t CSelfTuningSettings::*> kFields[] = {
+    {&IParameters::get_Band, &CSelfTuningSettings::band},
+    {&IParameters::get_Edge, &CSelfTuningSettings::edge},
+    {&IParameters::get_PaMode, &CSelfTuningSettings::paMode},
+    {&IParameters::get_PowerLevel, &CSelfTuningSettings::powerLevel},
+    {&IParameters::get_Channel, &CSelfTuningSettings::channel},
+    {&IParameters::get_DcIOffset, &CSelfTuningSettings::dcIOffset},
+    {&IParameters::get_DcQOffset, &CSelfTuningSettings::dcQOffset},
+    {&IParameters::get_AmplitudeOffset, &CSelfTuningSettings::amplitudeOffset},
 };
 
 // As the parameters tell them. A property that they refuse, as they do without a band, stays not set.

@@ -78,7 +78,8 @@ std::vector<double> FetchValues(SAFEARRAY& array, LONG tuningType)
     return values;
 }
 
-// A station's engineer finds the description of the failure in the log.
+// A station's engineer finds the description of the failure in the log. The error information stays as it was set
+// where the failure arose.
 HRESULT LogFailure(IDLogInterface& log, const char* heading, const Oxv::CHrException& failure)
 {
     LogText(log, (heading + failure.GetText()).c_str());
@@ -144,22 +145,22 @@ STDMETHODIMP CGsmTxIqTuning::WriteModulatorParams(LONG band, IGsmTxIqModulatorPa
                 content = ReadWholeRecord(memory, record);
             } catch (const Oxv::CHrException&) {
                 // Only a record that is there is changed: the phone's own software makes them.
-                ThrowHr(GSMRF_E_PERM_READ, kUnit.Here());
+                ThrowHr(Error(GSMRF_E_PERM_READ), kUnit.Here());
             }
             if (content.size() < kRegisterBlockSize)
-                ThrowHr(GSMRF_E_PERM_READ, kUnit.Here());
+                ThrowHr(Error(GSMRF_E_PERM_READ), kUnit.Here());
 
             PlaceRegisters(content, settings);
             memory.WriteRecord(content);
         } catch (const Oxv::CHrException& failure) {
             if (failure.GetHr() == kNoReply)
                 return WithoutErrorInfo(GSMRF_E_IQ_FAILED);
-            return Error(LogFailure(Log(), kPmmError, failure));
+            return LogFailure(Log(), kPmmError, failure);
         }
 
         // The DSP goes on with the values that it has until it is told to read them again.
         CTestTuningValsRead reload;
-        reload.SetBand(band);
+        reload.SetBand(static_cast<std::uint32_t>(band));
         CTestTuningValsReadResp reply;
         CheckHr(GetDefaultStream()->MsgIO(reload, reply), kUnit.Here());
         return S_OK;
@@ -190,7 +191,7 @@ STDMETHODIMP CGsmTxIqTuning::StartTuning(LONG tuningType, LONG parameterByte, LO
             // With control byte 0 the DSP keeps transmitting and does not answer.
             if (failure.GetHr() == kNoReply)
                 return controlByte == 0 ? S_OK : WithoutErrorInfo(GSMRF_E_IQ_FAILED);
-            return Error(LogFailure(Log(), "Error description: ", failure));
+            return LogFailure(Log(), "Error description: ", failure);
         }
         *vbatDac = static_cast<LONG>(reply.GetVbatDac());
         return S_OK;

@@ -141,9 +141,12 @@ TEST_F(IqTuning, ReadsTheSettingsBack)
 
 TEST_F(IqTuning, HandsOutNoSettingsWhenTheRecordCannotBeRead)
 {
+    SwitchLogOn();
     ComPtr<ISettings> settings;
     EXPECT_HR(m_tuning->ReadModulatorParams(0, settings.GetAddressOf()), 0x84060111);
     EXPECT_EQ(settings, nullptr);
+    EXPECT_THAT(ObjectLog(), Contains(AllOf(StartsWith("3 Error in PMM operation. Error description: "),
+                                            HasSubstr("permanentmemory"))));
     EXPECT_HR(m_tuning->ReadModulatorParams(3, settings.GetAddressOf()), 0x84060112);
     EXPECT_HR(m_tuning->ReadModulatorParams(0, nullptr), 0x84060110);
     EXPECT_EQ(settings, nullptr);
@@ -187,6 +190,7 @@ TEST_F(IqTuning, ReportsARecordWriteThatIsNotAnsweredAsItsOwnFailure)
 
     Script({AsUsual(), AsUsual(), MemoryStatus(19)});
     EXPECT_HR(m_tuning->WriteModulatorParams(0, NewSettings().Get()), 0x84050301);
+    EXPECT_THAT(TakeDescription(), HasSubstr("PMM_ACCESS_DENIED")) << "the description of the accessor";
     EXPECT_THAT(Sent(), SizeIs(3)) << "and no reload";
 }
 
