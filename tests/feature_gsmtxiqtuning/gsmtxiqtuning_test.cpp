@@ -282,10 +282,11 @@ TEST_F(IqTuning, HasSettingsThatKeepAnyValue)
     EXPECT_HR(m_tuning->CreateModulatorParams(nullptr), 0x84060110);
 }
 
-TEST_F(IqTuning, GoesOnWorkingWithoutTheRoot)
+TEST_F(IqTuning, NeedsNeitherTheRootNorAnAccessRight)
 {
     Store(2, kRecord);
     m_root.Reset();
+    m_host.SetAccessLevel(0);
     EXPECT_HR(m_tuning->WriteModulatorParams(0, NewSettings({.phase = 100}).Get()), S_OK);
     EXPECT_EQ(Stored(2), "00 00 00 00 40 00 40 FD 0B 49 EE FF");
 }
