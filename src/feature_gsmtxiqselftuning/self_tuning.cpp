@@ -26,7 +26,7 @@ constexpr double kDegreesPerPhaseStep = 0.5;
 constexpr double kPercentPerDcStep = 0.004;
 constexpr double kNeutralPhase = 90;
 
-constexpr double kPerRegisterStep = 6.103515625e-05;
+constexpr double kRegisterStep = 6.103515625e-05;
 
 // The DSP's statuses of a part that failed, and each part's codes for them in the same order. Any other status but 0
 // is GSMRF_E_SELF_STATUS.
@@ -137,9 +137,9 @@ double StoredToSetting(std::int32_t offset, double stored)
     case 1: // DC Q
         return LowWord(stored) * kPercentPerDcStep;
     case 2: // amplitude, unsigned
-        return std::log10(1 / (stored * kPerRegisterStep)) * 20.0;
+        return std::log10(1 / (stored * kRegisterStep)) * 20.0;
     case 3: // the tangent form, in the low half
-        return std::atan(LowWord(stored) * kPerRegisterStep) * 180.0 * 0.3183098861837697 + kNeutralPhase;
+        return std::atan(LowWord(stored) * kRegisterStep) * 180.0 * 0.3183098861837697 + kNeutralPhase;
     default:
         return stored;
     }

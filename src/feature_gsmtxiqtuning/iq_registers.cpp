@@ -8,15 +8,18 @@ namespace {
 
 constexpr std::uint8_t kIqModulatorTuning = 19;
 
-constexpr double kUnity = 16384;                     // a register's 1.0
-constexpr double kPerRegisterStep = 6.103515625e-05; // 1 / kUnity
+// The amplitude and phase registers hold fractions of kRegisterOne.
+constexpr double kRegisterOne = 16384;
+constexpr double kRegisterStep = 6.103515625e-05; // 1 / kRegisterOne
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDcStepsPerUnit = 25000; // at 100 %
-constexpr double kPercentPerDcStep = 4e-5 * 100;
+// The DC registers: kDcStepsAtFull at 100 %, so a step is kDcFractionPerStep of it.
+constexpr double kDcStepsAtFull = 25000;
+constexpr double kDcFractionPerStep = 4e-5;
+constexpr double kPercent = 100;
 
 enum ETuningType : std::int32_t { kDcOffsetI = 0, kDcOffsetQ = 1, kAmplitude = 2, kPhase = 4 };
 
-// A NaN passes, as it would through the comparisons of the DSP's own tools.
+// What is neither below nor above passes, NaN too; the features refuse settings that are not numbers.
 double Clamp(double value, double lowest, double highest)
 {
     return value < lowest ? lowest : value > highest ? highest : value;
@@ -73,37 +76,37 @@ bool CIqSettings::IsFinite() const
 std::uint16_t AmplitudeToRegister(double db)
 {
     const double a = Clamp(db, -6, 6);
-    return ToRegister(RoundHalfAwayFromZero(1.0 / std::pow(10, a * 10 * 0.005) * kUnity));
+    return ToRegister(RoundHalfAwayFromZero(1.0 / std::pow(10, a * 10 * 0.005) * kRegisterOne));
 }
 
 std::uint16_t PhaseToSecantRegister(double degrees)
 {
-    return ToRegister(RoundHalfAwayFromZero(1.0 / std::cos(PhaseAngle(degrees)) * kUnity));
+    return ToRegister(RoundHalfAwayFromZero(1.0 / std::cos(PhaseAngle(degrees)) * kRegisterOne));
 }
 
 std::uint16_t PhaseToTangentRegister(double degrees)
 {
-    return ToRegister(RoundHalfAwayFromZero(std::tan(PhaseAngle(degrees)) * kUnity));
+    return ToRegister(RoundHalfAwayFromZero(std::tan(PhaseAngle(degrees)) * kRegisterOne));
 }
 
 std::uint16_t DcOffsetToRegister(double percent)
 {
-    return ToRegister(Clamp(percent, -100, 100) * 0.01 * kDcStepsPerUnit);
+    return ToRegister(Clamp(percent, -100, 100) * 0.01 * kDcStepsAtFull);
 }
 
 double RegisterToAmplitude(std::uint16_t amplitude)
 {
-    return Clamp(std::log10(1 / (Signed(amplitude) * kPerRegisterStep)) * 200 * 0.1, -6, 6);
+    return Clamp(std::log10(1 / (Signed(amplitude) * kRegisterStep)) * 200 * 0.1, -6, 6);
 }
 
 double RegisterToPhase(std::uint16_t tangent)
 {
-    return Clamp(std::atan(Signed(tangent) * kPerRegisterStep) * 360 * 0.3183098861837907 * 0.5 + 90, 27, 153);
+    return Clamp(std::atan(Signed(tangent) * kRegisterStep) * 360 * 0.3183098861837907 * 0.5 + 90, 27, 153);
 }
 
 double RegisterToDcOffset(std::uint16_t dcOffset)
 {
-    return Clamp(Signed(dcOffset) * kPercentPerDcStep, -100, 100);
+    return Clamp(Signed(dcOffset) * kDcFractionPerStep * kPercent, -100, 100);
 }
 
 void PlaceRegisters(std::span<std::uint8_t> record, const CIqSettings& settings)
