@@ -26,6 +26,7 @@ constexpr double kDegreesPerPhaseStep = 0.5;
 constexpr double kPercentPerDcStep = 0.004;
 constexpr double kNeutralPhase = 90;
 
+// What one step of the amplitude and phase registers is worth: 1 / 16384.
 constexpr double kRegisterStep = 6.103515625e-05;
 
 // The DSP's statuses of a part that failed, and each part's codes for them in the same order. Any other status but 0
