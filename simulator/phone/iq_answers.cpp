@@ -18,11 +18,12 @@ constexpr std::uint8_t kMinorVersion = 25;
 
 constexpr std::uint16_t kVbatDac = 2871;
 
-// Which parts a tuning mask asks for, and what the phone finds for each: a status, then its figures.
+// Which parts a tuning mask asks for, and what the phone finds for each: the figures after the part's status, which
+// is always success.
 struct CPart {
     std::uint16_t maskBit;
     ESubBlock id;
-    std::initializer_list<int> figures;
+    std::vector<int> figures;
 };
 
 const CPart kParts[] = {
