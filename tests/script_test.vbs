@@ -5,7 +5,7 @@ Sub Expect(actual, expected)
     If actual <> expected Then WScript.Echo "Wrong: " & actual & " instead of " & expected
 End Sub
 
-Dim host, root, rx, bursts, burst, types
+Dim host, root, rx, bursts, burst, types, selfTuning, parameters, result
 Set host = CreateObject("GsmSimulator.Host")
 Set root = host.CreateRoot()
 
@@ -26,6 +26,15 @@ For Each burst In bursts
 Next
 Expect types, "21131111"
 Expect bursts.Item(4).AgcOrPower, 20
+
+Set selfTuning = root.GsmTxIqSelfTuning
+Expect selfTuning.IsSupported, True
+Set parameters = selfTuning.CreateSelfTuneParameters(0)
+parameters.PowerLevel = 5
+parameters.Channel = 37
+Set result = selfTuning.Tune(parameters)
+Expect result.AmplitudeResult.Value, 0.5
+Expect result.PhaseResult.Length, 18
 
 On Error Resume Next
 root.GsmRssi.ReadRssi 3
