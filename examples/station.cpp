@@ -1,5 +1,5 @@
 // A test station at its smallest: it lists the phone's bands, receives, transmits, runs multislot bursts, tunes the
-// Tx power, and tunes the transmitter of a Dxr RF engine.
+// Tx power and the Tx IQ modulator, and tunes the transmitter of a Dxr RF engine.
 #include "host/host.h"
 
 #include <kv_gsmrf_lib.h>
@@ -216,6 +216,92 @@ void TuneTxPower(IGsmRf& root)
     std::printf("\n");
 }
 
+// ---- Tx IQ modulator tuning
+
+// Steps the DC I offset of GSM900 by hand, stores a correction and reads it back.
+void TuneIqModulator(IGsmRf& root)
+{
+    ComPtr<IGsmRf2> newer;
+    ComPtr<IGsmTxIqTuning> tuning;
+    ComPtr<IGsmTxIqModulatorParams> settings;
+    Check(root.QueryInterface(IID_PPV_ARGS(newer.GetAddressOf())));
+    Check(newer->get_GsmTxIqTuning(tuning.GetAddressOf()));
+    Check(tuning->CreateModulatorParams(settings.GetAddressOf()));
+    Check(settings->put_AmplitudeDiff(-0.5));
+    Check(settings->put_PhaseDiff(91));
+    Check(settings->put_DcOffsetQ(-2));
+
+    constexpr LONG kDcOffsetI = 0;
+    constexpr LONG kAnswer = 1; // the DSP reports when it has stepped through
+    const double steps[] = {1.0, 1.5, 2.0};
+    SAFEARRAY* values = SafeArrayCreateVector(VT_R8, 0, std::size(steps));
+    for (LONG i = 0; i < std::ssize(steps); ++i)
+        SafeArrayPutElement(values, &i, const_cast<double*>(&steps[i]));
+    LONG vbatDac = 0;
+    const HRESULT tuned = tuning->StartTuning(kDcOffsetI, 0, kAnswer, 0, &values, settings.Get(), &vbatDac);
+    SafeArrayDestroy(values);
+    Check(tuned);
+    Check(tuning->StopTuning());
+
+    Check(settings->put_DcOffsetI(1.5));
+    Check(tuning->WriteModulatorParams(kGsm900, settings.Get()));
+    ComPtr<IGsmTxIqModulatorParams> stored;
+    Check(tuning->ReadModulatorParams(kGsm900, stored.GetAddressOf()));
+    double amplitude = 0;
+    double phase = 0;
+    double dcI = 0;
+    double dcQ = 0;
+    Check(stored->get_AmplitudeDiff(&amplitude));
+    Check(stored->get_PhaseDiff(&phase));
+    Check(stored->get_DcOffsetI(&dcI));
+    Check(stored->get_DcOffsetQ(&dcQ));
+    std::printf("IQ by hand   GSM900, VbatDac %ld; stored %.2f dB, %.2f degrees, I %.2f %%, Q %.2f %%\n", vbatDac,
+                amplitude, phase, dcI, dcQ);
+}
+
+// Has the phone tune GSM900 itself, and reads what GSM900 now has stored.
+void SelfTuneIq(IGsmRf& root)
+{
+    ComPtr<IGsmRf3> newest;
+    ComPtr<IGsmTxIqSelfTuning2> tuning;
+    Check(root.QueryInterface(IID_PPV_ARGS(newest.GetAddressOf())));
+    Check(newest->get_GsmTxIqSelfTuning(tuning.GetAddressOf()));
+    VARIANT_BOOL isSupported = VARIANT_FALSE;
+    Check(tuning->get_IsSupported(&isSupported));
+    if (isSupported == VARIANT_FALSE) {
+        std::printf("IQ by phone  not supported\n");
+        return;
+    }
+
+    ComPtr<IGsmTxIqSelfTuningParameters> parameters;
+    Check(tuning->CreateSelfTuneParameters(kGsm900, parameters.GetAddressOf()));
+    Check(parameters->put_PowerLevel(kPowerLevel));
+    Check(parameters->put_Channel(kChannel));
+    ComPtr<IGsmTxIqSelfTuningResult> result;
+    Check(tuning->Tune(parameters.Get(), result.GetAddressOf()));
+    ComPtr<IGsmTxIqSelfTuningResultValue> amplitude;
+    ComPtr<IGsmTxIqSelfTuningResultValue> phase;
+    double db = 0;
+    double degrees = 0;
+    Check(result->get_AmplitudeResult(amplitude.GetAddressOf()));
+    Check(result->get_PhaseResult(phase.GetAddressOf()));
+    Check(amplitude->get_Value(&db));
+    Check(phase->get_Value(&degrees));
+
+    constexpr LONG kGsm900Gmsk = 0;
+    ComPtr<IDoubleValues> stored;
+    LONG count = 0;
+    Check(tuning->Read(kGsm900Gmsk, stored.GetAddressOf()));
+    Check(stored->get_Count(&count));
+    std::printf("IQ by phone  GSM900, found %.2f dB and %.2f degrees; %ld values stored\n", db, degrees, count);
+}
+
+void TuneIq(IGsmRf& root)
+{
+    TuneIqModulator(root);
+    SelfTuneIq(root);
+}
+
 void Run(IKvSubsystemAccess* access)
 {
     ComPtr<IGsmRf> root;
@@ -232,6 +318,7 @@ void Run(IKvSubsystemAccess* access)
     Transmit(*control.Get());
     SendBursts(*root.Get());
     TuneTxPower(*root.Get());
+    TuneIq(*root.Get());
     Check(control->SetRfOff());
     std::printf("RF off       RSSI %.2f dBm\n", ReadRssi(*root.Get()));
     TuneDxrTransmitter(*root.Get());
@@ -243,6 +330,8 @@ int main()
 try {
     Check(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     Simulator::CHost host;
+    // A phone leaves the factory with a Tx record for each band; the simulated one starts empty.
+    host.Phone().Memory().SetRecord({1, 2}, Simulator::Bytes(98));
     Run(host.Access());
     CoUninitialize();
     return 0;

@@ -7,6 +7,9 @@
 inline constexpr DWORD kVtpRegistration = 9;
 inline constexpr DWORD kVtpSendMode = 1;
 
+// What VTPReceive returns when no frame came within the time-out.
+inline constexpr HRESULT kVtpReceiveTimedOut = static_cast<HRESULT>(0x84009004);
+
 extern "C" {
 
 HRESULT WINAPI VTPRegister(IUnknown* connection, DWORD* stream, const wchar_t* client, DWORD registration);

@@ -29,6 +29,17 @@ void CGsmRf::InitFeature(CGsmFeatureBase& feature, CChip& chip)
     feature.Init(m_parts.To<IGsmPermUpdate>(chip.memory), m_rfControl.Get());
 }
 
+// The same object, through its newer interface.
+template <class IFeature, class INewer>
+HRESULT CGsmRf::GetNewer(const char* trace, HRESULT (STDMETHODCALLTYPE CGsmRf::*getter)(IFeature**), INewer** feature)
+{
+    return ComCall(trace, Log(), [&] {
+        ComPtr<IFeature> first;
+        CheckHr((this->*getter)(first.GetAddressOf()), kUnit.Here());
+        return first->QueryInterface(IID_PPV_ARGS(feature));
+    });
+}
+
 STDMETHODIMP CGsmRf::get_GsmRfControl(IGsmRfControl** feature)
 {
     return ComCall("CGsmRf::get_GsmRfControl", Log(), [&] { return GetFeature(m_pelka, m_rfControl, feature); });
@@ -72,9 +83,22 @@ STDMETHODIMP CGsmRf::get_GsmTxPowerLevelTuning(IGsmTxPowerLevelTuning** feature)
 
 STDMETHODIMP CGsmRf::get_GsmTxPowerLevelTuning(IGsmTxPowerLevelTuning3** feature)
 {
-    return ComCall("CGsmRf::get_GsmTxPowerLevelTuning", Log(), [&] {
-        ComPtr<IGsmTxPowerLevelTuning> first;
-        CheckHr(get_GsmTxPowerLevelTuning(first.GetAddressOf()), kUnit.Here());
-        return first->QueryInterface(IID_PPV_ARGS(feature));
-    });
+    return GetNewer<IGsmTxPowerLevelTuning>("CGsmRf::get_GsmTxPowerLevelTuning", &CGsmRf::get_GsmTxPowerLevelTuning,
+                                            feature);
+}
+
+STDMETHODIMP CGsmRf::get_GsmTxIqTuning(IGsmTxIqTuning** feature)
+{
+    return ComCall("CGsmRf::get_GsmTxIqTuning", Log(), [&] { return GetFeature(m_pelka, m_txIqTuning, feature); });
+}
+
+STDMETHODIMP CGsmRf::get_GsmTxIqSelfTuning(IGsmTxIqSelfTuning** feature)
+{
+    return ComCall("CGsmRf::get_GsmTxIqSelfTuning", Log(),
+                   [&] { return GetFeature(m_pelka, m_txIqSelfTuning, feature); });
+}
+
+STDMETHODIMP CGsmRf::get_GsmTxIqSelfTuning(IGsmTxIqSelfTuning2** feature)
+{
+    return GetNewer<IGsmTxIqSelfTuning>("CGsmRf::get_GsmTxIqSelfTuning", &CGsmRf::get_GsmTxIqSelfTuning, feature);
 }

@@ -6,6 +6,8 @@
 #include "feature_gsmrfcontrol/gsmrfcontrol.h"
 #include "feature_gsmrfinfo/gsmrfinfo.h"
 #include "feature_gsmrssi/gsmrssi.h"
+#include "feature_gsmtxiqselftuning/gsmtxiqselftuning.h"
+#include "feature_gsmtxiqtuning/gsmtxiqtuning.h"
 #include "feature_gsmtxpowerleveltuning/gsmtxpowerleveltuning.h"
 #include "feature_hidden_gsmpermupdate/gsmpermupdate.h"
 #include "feature_igsmdxrtxtuning/igsmdxrtxtuning.h"
@@ -22,11 +24,12 @@ public:
     STDMETHODIMP get_GsmDxrTxTuning(IGsmDxrTxTuning** feature) override;
     STDMETHODIMP get_GsmTxPowerLevelTuning(IGsmTxPowerLevelTuning** feature) override;
     STDMETHODIMP get_GsmTxPowerLevelTuning(IGsmTxPowerLevelTuning3** feature) override;
+    STDMETHODIMP get_GsmTxIqTuning(IGsmTxIqTuning** feature) override;
+    STDMETHODIMP get_GsmTxIqSelfTuning(IGsmTxIqSelfTuning** feature) override;
+    STDMETHODIMP get_GsmTxIqSelfTuning(IGsmTxIqSelfTuning2** feature) override;
 
-    // The tunings are still to come.
+    // The Rx sequences are still to come.
     STDMETHODIMP get_GsmRxSequence(IDispatch**) override { return E_NOTIMPL; }
-    STDMETHODIMP get_GsmTxIqSelfTuning(IDispatch**) override { return E_NOTIMPL; }
-    STDMETHODIMP get_GsmTxIqTuning(IDispatch**) override { return E_NOTIMPL; }
 
 private:
     // What the features of one RF chip get, and how handing one of them out is logged.
@@ -39,6 +42,8 @@ private:
     template <class Class, class IFeature>
     HRESULT GetFeature(CChip& chip, ComPtr<Class>& cache, IFeature** feature);
     void InitFeature(CGsmFeatureBase& feature, CChip& chip);
+    template <class IFeature, class INewer>
+    HRESULT GetNewer(const char* trace, HRESULT (STDMETHODCALLTYPE CGsmRf::*getter)(IFeature**), INewer** feature);
 
     std::recursive_mutex m_cacheLock;
     // The features end in the reverse of this order, the RF control last.
@@ -46,10 +51,12 @@ private:
     ComPtr<CGsmTxPowerLevelTuning> m_txPowerLevelTuning;
     ComPtr<CGsmMorabPlusTxPowerLevelTuning> m_morabPlusTxPowerLevelTuning;
     ComPtr<CGsmTarvoTxPowerLevelTuning> m_tarvoTxPowerLevelTuning;
+    ComPtr<CGsmTxIqSelfTuning> m_txIqSelfTuning;
     ComPtr<CGsmMultiSlot> m_multiSlot;
     ComPtr<CGsmRssi> m_rssi;
     ComPtr<CGsmRfInfo> m_rfInfo;
     ComPtr<CGsmDxrTxTuning> m_dxrTxTuning;
+    ComPtr<CGsmTxIqTuning> m_txIqTuning;
 
     std::recursive_mutex m_memoryLock;
     CChip m_pelka{{*this, m_memoryLock, kPmmPelka2}, "CGsmRf::get_GsmFeatureT", 179};

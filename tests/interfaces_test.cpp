@@ -128,6 +128,19 @@ TEST(OwnInterfaces, HaveTheirMembersInOrder)
         {L"{9185824d-db8a-495f-9b63-806c60fe9dca}", txPower},
         {L"{d5256132-65ec-4ca4-8ddd-3e7f018729fa}", txPower + " Read"},
         {L"{2d71cd8c-c710-496f-8fc4-1e70d9ba8fb0}", txPower + " Read IsFeatureSupported SendCoefficients2"},
+        {L"{4039e0fd-31a2-4779-b37e-4aac392c8e74}",
+         "AmplitudeDiff AmplitudeDiff= PhaseDiff PhaseDiff= DcOffsetI DcOffsetI= DcOffsetQ DcOffsetQ="},
+        {L"{859e97ce-191c-45e0-888f-ad9cba533c21}",
+         "CreateModulatorParams ReadModulatorParams WriteModulatorParams StartTuning StopTuning"},
+        {L"{ec0df3e6-cbdf-4e48-be74-f0a601c42423}", "Reserved1 CreateSelfTuneParameters Tune Reserved2 IsSupported"},
+        {L"{f85aa80f-91e8-4f43-ac7d-2a73850a32f7}",
+         "Reserved1 Read CreateSelfTuneParameters Tune Reserved2 IsSupported"},
+        {L"{39260b5b-41aa-410f-871a-0bde1ff3997d}",
+         "AddTunings RemoveTunings Band Edge Edge= PaMode PaMode= PowerLevel PowerLevel= Channel Channel= "
+         "DcIOffset DcIOffset= DcQOffset DcQOffset= AmplitudeOffset AmplitudeOffset="},
+        {L"{c40e1a87-281e-4949-9bc3-7d3611292435}", "DcResult AmplitudeResult PhaseResult"},
+        {L"{068b3b09-766c-4123-ba30-468e4d681125}", "Value Result Length"},
+        {L"{bb952fe5-597f-4bd3-ba87-9bcfabf604fe}", "IValue IResult QValue QResult"},
     };
     for (const auto& [id, members] : interfaces)
         EXPECT_EQ(Members(LIBID_KvGsmRfLib, id), members);

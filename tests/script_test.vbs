@@ -5,7 +5,7 @@ Sub Expect(actual, expected)
     If actual <> expected Then WScript.Echo "Wrong: " & actual & " instead of " & expected
 End Sub
 
-Dim host, root, rx, bursts, burst, types, tuning, values
+Dim host, root, rx, bursts, burst, types, tuning, values, selfTuning, parameters, result
 Set host = CreateObject("GsmSimulator.Host")
 Set root = host.CreateRoot()
 
@@ -33,6 +33,15 @@ values.Add 6400, 0.5
 values.Add 6401, 0.75
 tuning.Write values
 Expect tuning.Read(0, 0, 1).GetValue(6401), 0.25
+
+Set selfTuning = root.GsmTxIqSelfTuning
+Expect selfTuning.IsSupported, True
+Set parameters = selfTuning.CreateSelfTuneParameters(0)
+parameters.PowerLevel = 5
+parameters.Channel = 37
+Set result = selfTuning.Tune(parameters)
+Expect result.AmplitudeResult.Value, 0.5
+Expect result.PhaseResult.Length, 18
 
 On Error Resume Next
 root.GsmRssi.ReadRssi 3

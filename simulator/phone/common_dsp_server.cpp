@@ -1,5 +1,7 @@
 #include "phone/common_dsp_server.h"
 
+#include "phone/iq_answers.h"
+
 namespace Simulator {
 
 namespace {
@@ -24,6 +26,8 @@ void AppendUses(Bytes& message, std::initializer_list<CRecordUse> uses)
 
 Bytes CCommonDspServer::Answer(const Bytes& request) const
 {
+    if (auto answer = AnswerCommonDspIq(request))
+        return *answer;
     if (request.at(kMessageIdAt) != kInfoQuery)
         return Refuse(request, ERefusal::NotIdentified);
     return NumberAt(request, 12, 4) == kGsmFeatureInformation ? TellGsmFeatures(request) : TellRecords(request);

@@ -1,6 +1,7 @@
 #include "phone/gsm_dsp_server.h"
 
 #include "phone/dxr_tx_adc.h"
+#include "phone/iq_answers.h"
 
 namespace Simulator {
 
@@ -30,6 +31,8 @@ constexpr int kStepPerIndex = -16;
 
 Bytes CGsmDspServer::Answer(const Bytes& request)
 {
+    if (auto answer = AnswerGsmDspIq(request))
+        return *answer;
     switch (const std::uint8_t message = request.at(kMessageIdAt)) {
     case kRssi:
         return TellRssi(request);

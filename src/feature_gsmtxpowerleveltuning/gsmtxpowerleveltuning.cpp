@@ -47,7 +47,7 @@ HRESULT CreateCoefficientValues(CIdRange range, IDoubleValues** values)
 void AddCoefficient(IDoubleValues& values, LONG id, double value, CLocation location)
 {
     const HRESULT hr = values.Add(id, value);
-    Verify(SUCCEEDED(hr) || hr == VALUES_E_NOT_ADMITTED, GSMRF_E_TXPOWER_VALUE_REFUSED, location);
+    Verify(SUCCEEDED(hr) || hr == VALUES_E_NOT_ADMITTED, GSMRF_E_TX_VALUE_REFUSED, location);
 }
 
 template <class Interface, class Value>
@@ -77,7 +77,7 @@ STDMETHODIMP CTxPowerLevelTuning::Stop()
 STDMETHODIMP CTxPowerLevelTuning::CreateTxSequence(IGsmTxSequence** sequence)
 {
     return ComCall(Trace("CreateTxSequence"), Log(), GSMRF_E_TXPOWER_CREATE_SEQUENCE, [&] {
-        Verify(sequence != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(790));
+        Verify(sequence != nullptr, GSMRF_E_TX_NULL_POINTER, At(790));
         CheckHr(CreateObject<CGsmTxSequence>(sequence), At(793));
         return S_OK;
     });
@@ -85,11 +85,11 @@ STDMETHODIMP CTxPowerLevelTuning::CreateTxSequence(IGsmTxSequence** sequence)
 
 STDMETHODIMP CTxPowerLevelTuning::CreateDoubleValues(LONG band, LONG edge, LONG paMode, IDoubleValues** values)
 {
-    return ComCall(Trace("CreateDoubleValues"), Log(), GSMRF_E_TXPOWER_TABLE, [&] {
-        Verify(values != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(834));
+    return ComCall(Trace("CreateDoubleValues"), Log(), GSMRF_E_TX_VALUES, [&] {
+        Verify(values != nullptr, GSMRF_E_TX_NULL_POINTER, At(834));
         const CCoefficientTable* table = FindTable(m_chip, band, edge, paMode);
         if (table == nullptr)
-            return WithoutErrorInfo(GSMRF_E_TXPOWER_TABLE);
+            return WithoutErrorInfo(GSMRF_E_TX_VALUES);
         CheckHr(CreateCoefficientValues(table->ids, values), At(843));
         return S_OK;
     });
@@ -98,7 +98,7 @@ STDMETHODIMP CTxPowerLevelTuning::CreateDoubleValues(LONG band, LONG edge, LONG 
 STDMETHODIMP CTxPowerLevelTuning::Read(LONG band, LONG edge, LONG paMode, IDoubleValues** values)
 {
     return ComCall(Trace("Read"), Log(), [&] {
-        Verify(values != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(1224));
+        Verify(values != nullptr, GSMRF_E_TX_NULL_POINTER, At(1224));
         // Such a chip chooses its table, and so the base, by the band alone.
         if (m_chip.isGmskHighPaOnly) {
             edge = 0;
@@ -129,7 +129,7 @@ STDMETHODIMP CTxPowerLevelTuning::Write(IDoubleValues* values)
 {
     return ComCall(Trace("Write"), Log(), GSMRF_E_TXPOWER_WRITE, [&] {
         DemandAccess(At(570));
-        Verify(values != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(573));
+        Verify(values != nullptr, GSMRF_E_TX_NULL_POINTER, At(573));
         const auto given = ReadCoefficients(*values, {576, 589, 591, 592});
         for (const auto& [id, value] : given)
             Verify(std::isfinite(value), E_INVALIDARG, m_identity.unit.Here());
@@ -169,7 +169,7 @@ STDMETHODIMP CTxPowerLevelTuning::Send(IGsmTxSequence* sequence)
 {
     return ComCall(Trace("Send"), Log(), GSMRF_E_TXPOWER_SEND, [&] {
         DemandAccess(At(258));
-        Verify(sequence != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(261));
+        Verify(sequence != nullptr, GSMRF_E_TX_NULL_POINTER, At(261));
         // The sequence starts from a quiet transmitter. Whether it could be switched off is not looked at.
         GetRfControl().SetRfOff();
 
@@ -224,7 +224,7 @@ STDMETHODIMP CTxPowerLevelTuning::SendCoefficients2(IDoubleValues* values, LONG 
 {
     return ComCall(Trace("SendCoefficients2"), Log(), GSMRF_E_TXPOWER_SEND_COEFFICIENTS, [&] {
         DemandAccess(At(474));
-        Verify(values != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(477));
+        Verify(values != nullptr, GSMRF_E_TX_NULL_POINTER, At(477));
         ComPtr<IGsmTxSequence> sequence;
         CheckHr(CreateObject<CGsmTxSequence>(sequence.GetAddressOf()), At(481));
         const auto given = ReadCoefficients(*values, {485, 493, 498, 499});
@@ -257,7 +257,7 @@ STDMETHODIMP CTxPowerLevelTuning::SendCoefficients2(IDoubleValues* values, LONG 
 STDMETHODIMP CTxPowerLevelTuning::get_IsFeatureSupported(VARIANT_BOOL* result)
 {
     return ComCall(Log(), [&] {
-        Verify(result != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, m_identity.unit.Here());
+        Verify(result != nullptr, GSMRF_E_TX_NULL_POINTER, m_identity.unit.Here());
         const auto stream = GetDefaultStream();
         CheckHr(stream->SetTimeOut(Oxv::Communication::ETimeOut::Receive, kFeatureQueryTimeOut), At(1501));
 

@@ -35,7 +35,7 @@ void Note(const CTxSetting& setting, double value)
 HRESULT GetOfBurst(const char* getter, LONG* out, LONG value, HRESULT ifNotSet, int site)
 {
     return ComCall({"CGsmTxBurst::", getter}, GlobalLog(), [&] {
-        Verify(out != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, kBurstUnit.At(site));
+        Verify(out != nullptr, GSMRF_E_TX_NULL_POINTER, kBurstUnit.At(site));
         if (value == -1)
             return WithoutErrorInfo(ifNotSet);
         *out = value;
@@ -49,7 +49,7 @@ template <class T>
 HRESULT GetSetting(const CTxSetting& setting, T* out, T value)
 {
     return ComCall({"CGsmTxSequence::get_", setting.name}, GlobalLog(), [&] {
-        Verify(out != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, kUnit.At(setting.getSite));
+        Verify(out != nullptr, GSMRF_E_TX_NULL_POINTER, kUnit.At(setting.getSite));
         if (!IsSet(value))
             return WithoutErrorInfo(setting.ifNotSet);
         *out = value;
@@ -84,7 +84,7 @@ STDMETHODIMP CGsmTxBurst::get_ChannelNumber(LONG* value)
 STDMETHODIMP CGsmTxBurst::get_LevelData(double* value)
 {
     return ComCall("CGsmTxBurst::get_LevelData", GlobalLog(), [&] {
-        Verify(value != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, kBurstUnit.At(202));
+        Verify(value != nullptr, GSMRF_E_TX_NULL_POINTER, kBurstUnit.At(202));
         if (m_values.level == -1.0)
             return WithoutErrorInfo(GSMRF_E_TXSEQ_LEVEL);
         *value = m_values.level;

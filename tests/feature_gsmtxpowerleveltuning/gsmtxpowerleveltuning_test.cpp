@@ -263,7 +263,7 @@ TEST_F(TxPower, ReportsAReadThatFails)
     m_host.Log().Settings() = {3, 0x20};
     ComPtr<IDoubleValues> values;
     EXPECT_HR(m_tuning->Read(3, 0, 1, values.GetAddressOf()), 0x8406031D);
-    EXPECT_THAT(TakeDescription(), HasSubstr("no table of Tx power coefficients for this band"));
+    EXPECT_THAT(TakeDescription(), HasSubstr("no collection of tuning values for this band"));
     EXPECT_THAT(ObjectLog(), Contains(StartsWith("3 Error in PMM operation. Error description: ")));
     EXPECT_HR(m_tuning->Read(6, 0, 1, nullptr), 0x84060301);
 }

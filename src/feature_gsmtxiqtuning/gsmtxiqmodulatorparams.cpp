@@ -1,0 +1,21 @@
+#include "feature_gsmtxiqtuning/gsmtxiqmodulatorparams.h"
+
+#include "com/property.h"
+
+namespace {
+
+constexpr CSourceUnit kUnit{R"(feature_gsmtxiqtuning\gsmtxiqmodulatorparams)"};
+constexpr const char* kClass = "CGsmTxIqModulatorParams::";
+
+} // namespace
+
+HRESULT CGsmTxIqModulatorParams::Get(const char* name, double* value, double field)
+{
+    return ComGet({kClass, name}, value, field, GSMRF_E_IQ_ARGUMENT, kUnit.Here());
+}
+
+// Unlike most setters, these leave a trace.
+HRESULT CGsmTxIqModulatorParams::Put(const char* name, double& field, double value)
+{
+    return ComCall({kClass, name}, GlobalLog(), [&] { return ComPut(field, value); });
+}

@@ -1,0 +1,26 @@
+// The IQ modulator's corrections as the host handles them. Any value is kept; the limits apply when it is converted.
+#pragma once
+
+#include "com/object.h"
+#include "feature_gsmtxiqtuning/iq_registers.h"
+
+class CGsmTxIqModulatorParams final : public CComObject<IGsmTxIqModulatorParams> {
+public:
+    STDMETHODIMP get_AmplitudeDiff(double* value) override
+    {
+        return Get("get_AmplitudeDiff", value, m_s.amplitudeDiff);
+    }
+    STDMETHODIMP put_AmplitudeDiff(double value) override { return Put("put_AmplitudeDiff", m_s.amplitudeDiff, value); }
+    STDMETHODIMP get_PhaseDiff(double* value) override { return Get("get_PhaseDiff", value, m_s.phaseDiff); }
+    STDMETHODIMP put_PhaseDiff(double value) override { return Put("put_PhaseDiff", m_s.phaseDiff, value); }
+    STDMETHODIMP get_DcOffsetI(double* value) override { return Get("get_DcOffsetI", value, m_s.dcOffsetI); }
+    STDMETHODIMP put_DcOffsetI(double value) override { return Put("put_DcOffsetI", m_s.dcOffsetI, value); }
+    STDMETHODIMP get_DcOffsetQ(double* value) override { return Get("get_DcOffsetQ", value, m_s.dcOffsetQ); }
+    STDMETHODIMP put_DcOffsetQ(double value) override { return Put("put_DcOffsetQ", m_s.dcOffsetQ, value); }
+
+private:
+    static HRESULT Get(const char* name, double* value, double field);
+    static HRESULT Put(const char* name, double& field, double value);
+
+    CIqSettings m_s;
+};

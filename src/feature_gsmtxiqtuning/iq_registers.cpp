@@ -1,0 +1,183 @@
+#include "feature_gsmtxiqtuning/iq_registers.h"
+
+#include "kv_common/numbers.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::uint8_t kIqModulatorTuning = 19;
+
+// The amplitude and phase registers hold fractions of kRegisterOne.
+constexpr double kRegisterOne = 16384;
+constexpr double kRegisterStep = 6.103515625e-05; // 1 / kRegisterOne
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+// The DC registers: kDcStepsAtFull at 100 %, so a step is kDcFractionPerStep of it.
+constexpr double kDcStepsAtFull = 25000;
+constexpr double kDcFractionPerStep = 4e-5;
+constexpr double kPercent = 100;
+
+enum ETuningType : std::int32_t { kDcOffsetI = 0, kDcOffsetQ = 1, kAmplitude = 2, kPhase = 4 };
+
+// What is neither below nor above passes, NaN too; the features refuse settings that are not numbers.
+double Clamp(double value, double lowest, double highest)
+{
+    return value < lowest ? lowest : value > highest ? highest : value;
+}
+
+double RoundHalfAwayFromZero(double value)
+{
+    return value > 0 ? std::trunc(value + 0.5) : value < 0 ? std::trunc(value - 0.5) : value;
+}
+
+// The low 16 bits of the integer.
+std::uint16_t ToRegister(double value)
+{
+    return static_cast<std::uint16_t>(Truncate(value));
+}
+
+double Signed(std::uint16_t reg)
+{
+    return static_cast<std::int16_t>(reg);
+}
+
+// The phase's distance from 90°, in radians.
+double PhaseAngle(double degrees)
+{
+    const double p = Clamp(degrees, 27, 153);
+    return ((p - 90) + (p - 90)) * 0.5 * kRadiansPerDegree;
+}
+
+void PlaceWord(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t word)
+{
+    bytes[offset] = static_cast<std::uint8_t>(HiByte(word));
+    bytes[offset + 1] = static_cast<std::uint8_t>(LoByte(word));
+}
+
+void AppendWord(Bytes& bytes, std::uint32_t word)
+{
+    bytes.push_back(static_cast<std::uint8_t>(LoByte(HiByte(word))));
+    bytes.push_back(static_cast<std::uint8_t>(LoByte(word)));
+}
+
+std::uint16_t WordAt(ByteView bytes, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(MakeWord(bytes[offset], bytes[offset + 1]));
+}
+
+} // namespace
+
+bool CIqSettings::IsFinite() const
+{
+    return std::isfinite(amplitudeDiff) && std::isfinite(phaseDiff) && std::isfinite(dcOffsetI) &&
+           std::isfinite(dcOffsetQ);
+}
+
+std::uint16_t AmplitudeToRegister(double db)
+{
+    const double a = Clamp(db, -6, 6);
+    return ToRegister(RoundHalfAwayFromZero(1.0 / std::pow(10, a * 10 * 0.005) * kRegisterOne));
+}
+
+std::uint16_t PhaseToSecantRegister(double degrees)
+{
+    return ToRegister(RoundHalfAwayFromZero(1.0 / std::cos(PhaseAngle(degrees)) * kRegisterOne));
+}
+
+std::uint16_t PhaseToTangentRegister(double degrees)
+{
+    return ToRegister(RoundHalfAwayFromZero(std::tan(PhaseAngle(degrees)) * kRegisterOne));
+}
+
+std::uint16_t DcOffsetToRegister(double percent)
+{
+    return ToRegister(Clamp(percent, -100, 100) * 0.01 * kDcStepsAtFull);
+}
+
+double RegisterToAmplitude(std::uint16_t amplitude)
+{
+    return Clamp(std::log10(1 / (Signed(amplitude) * kRegisterStep)) * 200 * 0.1, -6, 6);
+}
+
+double RegisterToPhase(std::uint16_t tangent)
+{
+    return Clamp(std::atan(Signed(tangent) * kRegisterStep) * 360 * 0.3183098861837907 * 0.5 + 90, 27, 153);
+}
+
+double RegisterToDcOffset(std::uint16_t dcOffset)
+{
+    return Clamp(Signed(dcOffset) * kDcFractionPerStep * kPercent, -100, 100);
+}
+
+void PlaceRegisters(std::span<std::uint8_t> record, const CIqSettings& settings)
+{
+    PlaceWord(record, 0, DcOffsetToRegister(settings.dcOffsetI));
+    PlaceWord(record, 2, DcOffsetToRegister(settings.dcOffsetQ));
+    PlaceWord(record, 4, AmplitudeToRegister(settings.amplitudeDiff));
+    PlaceWord(record, 6, PhaseToSecantRegister(settings.phaseDiff));
+    PlaceWord(record, 8, PhaseToTangentRegister(settings.phaseDiff));
+}
+
+CIqSettings ReadRegisters(ByteView record)
+{
+    if (record.size() < kRegisterBlockSize)
+        return {0, 0, 0, 0};
+    return {.amplitudeDiff = RegisterToAmplitude(WordAt(record, 4)),
+            .phaseDiff = RegisterToPhase(WordAt(record, 8)),
+            .dcOffsetI = RegisterToDcOffset(WordAt(record, 0)),
+            .dcOffsetQ = RegisterToDcOffset(WordAt(record, 2))};
+}
+
+std::optional<std::uint32_t> FindTxRecord(std::int32_t band)
+{
+    // The GMSK Tx records of GSM900 and GSM1800, which the bands near them share.
+    constexpr struct {
+        std::int32_t band;
+        std::uint32_t record;
+    } kTxRecords[] = {{0, 2}, {6, 2}, {1, 6}, {2, 6}};
+
+    for (const auto& [code, record] : kTxRecords) {
+        if (code == band)
+            return record;
+    }
+    return std::nullopt;
+}
+
+bool HasConversion(std::int32_t tuningType)
+{
+    return tuningType == kDcOffsetI || tuningType == kDcOffsetQ || tuningType == kAmplitude || tuningType == kPhase;
+}
+
+Bytes IqModulatorTuningMessage(const CIqTuningRequest& request, std::span<const double> values)
+{
+    const CIqSettings& settings = request.settings;
+    Bytes message = {kIqModulatorTuning, static_cast<std::uint8_t>(LoByte(request.tuningType)),
+                     static_cast<std::uint8_t>(LoByte(request.parameterByte))};
+    AppendWord(message, AmplitudeToRegister(settings.amplitudeDiff));
+    AppendWord(message, PhaseToSecantRegister(settings.phaseDiff));
+    AppendWord(message, PhaseToTangentRegister(settings.phaseDiff));
+    AppendWord(message, DcOffsetToRegister(settings.dcOffsetI));
+    AppendWord(message, DcOffsetToRegister(settings.dcOffsetQ));
+    message.push_back(static_cast<std::uint8_t>(values.size()));
+    message.push_back(static_cast<std::uint8_t>(LoByte(request.controlByte)));
+    AppendWord(message, static_cast<std::uint32_t>(request.parameterWord));
+
+    for (const double value : values) {
+        switch (request.tuningType) {
+        case kDcOffsetI:
+        case kDcOffsetQ:
+            AppendWord(message, DcOffsetToRegister(value));
+            break;
+        case kAmplitude:
+            AppendWord(message, AmplitudeToRegister(value));
+            break;
+        case kPhase:
+            AppendWord(message, PhaseToSecantRegister(value));
+            AppendWord(message, PhaseToTangentRegister(value));
+            break;
+        default:
+            break;
+        }
+    }
+    return message;
+}
