@@ -10,7 +10,9 @@
 #include "feature_hidden_gsmpermupdate/reported_records.h"
 #include "support/recording_log.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 using namespace Oxv::ServerApi;
 using Oxv::Communication::CKplMessage;
@@ -68,8 +70,8 @@ void ReadReportedRecords(ByteView data)
     ListReportedRecords(reply);
 }
 
-// The record as the phone holds it, read at every place of every chip's table and patched with what was read:
-// that leaves the record as it was.
+// The record as the phone holds it, read at every place of every chip's table, and patched with what was read
+// wherever the place lies inside it: that leaves the record as it was.
 void ReadRecordFields(ByteView data)
 {
     static const CIndexTable tables[] = {ExpandRuns(kPmmPelka2), ExpandRuns(kPmmSorvelRf), ExpandRuns(kPmmMorabPlusRf),
@@ -77,9 +79,9 @@ void ReadRecordFields(ByteView data)
     for (const CIndexTable& table : tables) {
         Bytes record(data.begin(), data.end());
         for (const auto& [id, place] : table) {
-            if (place.offset + place.size > record.size())
-                continue;
-            PlaceField(record, place, ReadField(record, place.offset, place.size));
+            const double value = ReadField(record, place.offset, place.size);
+            if (place.offset + place.size <= record.size())
+                PlaceField(record, place, value);
         }
         Expect(std::ranges::equal(record, data));
     }
