@@ -279,23 +279,23 @@ public:
     // Sends the request with a new transaction id, and checks that the reply answers it.
     void Exchange(Bytes& request)
     {
-        constexpr std::size_t kResource = 3;
-        constexpr std::size_t kSenderObject = 7;
-        constexpr std::size_t kTransactionId = 8;
+        using Frame::kResource, Frame::kSenderObject, Frame::kTransactionId;
+        constexpr DWORD kTimeOut = 5000; // ms, as a stream has unless told otherwise
 
         Check(m_clear(m_stream), "VTPClearBuffer");
         Check(m_getTransactionId(&request[kTransactionId]), "VTPGetUTID");
         request[kSenderObject] = m_objectId;
+        const auto vexlo = static_cast<DWORD>(Oxv::Communication::EMessageType::Vexlo);
         DWORD ticket = 0;
-        Check(m_send(m_stream, request.data(), static_cast<DWORD>(request.size()), 3, kVtpSendMode, 5000, nullptr,
-                     nullptr, nullptr, &ticket),
+        Check(m_send(m_stream, request.data(), static_cast<DWORD>(request.size()), vexlo, kVtpSendMode, kTimeOut,
+                     nullptr, nullptr, nullptr, &ticket),
               "VTPSend");
 
         BYTE* buffer = m_buffer.data();
         DWORD size = static_cast<DWORD>(m_buffer.size());
         DWORD length = 0;
         DWORD unread[2] = {};
-        Check(m_receive(m_stream, &buffer, &size, &length, &unread[0], &unread[1], 5000, nullptr, nullptr, nullptr),
+        Check(m_receive(m_stream, &buffer, &size, &length, &unread[0], &unread[1], kTimeOut, nullptr, nullptr, nullptr),
               "VTPReceive");
         if (length <= kTransactionId || m_buffer[kResource] != request[kResource] ||
             m_buffer[kTransactionId] != request[kTransactionId])
@@ -344,9 +344,9 @@ Bytes InfoQueryReply(std::size_t count)
     frame.push_back(static_cast<std::uint8_t>(count));
     for (std::size_t i = 0; i < count; ++i)
         frame.insert(frame.end(), kinds[i % std::size(kinds)].begin(), kinds[i % std::size(kinds)].end());
-    const std::size_t length = frame.size() - 6;
-    frame[4] = static_cast<std::uint8_t>(length >> 8);
-    frame[5] = static_cast<std::uint8_t>(length);
+    const std::size_t length = frame.size() - Frame::kUncountedBytes;
+    frame[Frame::kLength] = static_cast<std::uint8_t>(length >> 8);
+    frame[Frame::kLength + 1] = static_cast<std::uint8_t>(length);
     return frame;
 }
 
