@@ -458,9 +458,26 @@ std::string Format(const char* format, double a, double b = 0, double c = 0)
     return text;
 }
 
+// The log of the host, and that of the library that the DLL's global logger writes to.
+std::vector<Simulator::CJournal*> Logs(Simulator::CHost& host)
+{
+    std::vector<Simulator::CJournal*> logs = {&host.Log()};
+    if (const HMODULE library = GetModuleHandleA("trace_journal.dll")) {
+        const auto journal =
+            reinterpret_cast<decltype(&GetJournal)>(reinterpret_cast<void*>(GetProcAddress(library, "GetJournal")));
+        if (journal != nullptr)
+            logs.push_back(journal());
+    }
+    return logs;
+}
+
 void Run(Simulator::CHost& host)
 {
     const CFeatures features = CreateFeatures(host.Access());
+    for (Simulator::CJournal* log : Logs(host)) {
+        log->Settings() = {-1, 0};
+        log->Take();
+    }
     CountTheHeapOf("kv_gsmrf_impl.dll");
     Simulator::CConnection& link = host.Connection();
 
@@ -515,6 +532,11 @@ void Run(Simulator::CHost& host)
     link.TakeSent();
     const long long inUseAfterMany = g_bytesInUse;
     const long long allAfterMany = AllHeapInUse();
+
+    for (Simulator::CJournal* log : Logs(host)) {
+        if (!log->Take().empty())
+            throw std::runtime_error("Something was logged, so the figures are not those with the log off");
+    }
 
     std::printf("%-66s %-28s %-12s\n", "figure", "measured", "must reach");
     const double rfOffRatio = times[0] / times[1];
