@@ -6,8 +6,11 @@
 #include <wkm_perm_kpl.h>
 
 #include "diagnostics/log_record.h"
+#include "feature_gsmtxiqtuning/iq_registers.h"
+#include "feature_gsmtxpowerleveltuning/feature_query.h"
 #include "feature_hidden_gsmpermupdate/record_fields.h"
 #include "feature_hidden_gsmpermupdate/reported_records.h"
+#include "feature_igsmdxrtxtuning/dxr_adc.h"
 #include "support/recording_log.h"
 
 #include <algorithm>
@@ -87,11 +90,31 @@ void ReadRecordFields(ByteView data)
     }
 }
 
+void ReadGsmFeatures(ByteView data)
+{
+    constexpr CSourceUnit kUnit{"fuzz"};
+    IsGsmFeatureSupported(data, kUnit);
+}
+
+void ReadDxrAdcReply(ByteView data)
+{
+    const CDxrAdcReply reply = ParseDxrAdcReply(data);
+    Expect(reply.fault == EDxrAdcFault::None || (reply.readings.low.empty() && reply.readings.high.empty()));
+}
+
+void ReadIqRegisters(ByteView data)
+{
+    ReadRegisters(data);
+}
+
 // A new reader of replies is one more line here.
 constexpr void (*kReaders[])(ByteView) = {
     ReadFrame,
     ReadReportedRecords,
     ReadRecordFields,
+    ReadGsmFeatures,
+    ReadDxrAdcReply,
+    ReadIqRegisters,
 
     Decode<Perm::CSbPmData>,
     Decode<Perm::CSbPmRequestId>,
