@@ -1,6 +1,7 @@
 #include "gsmrf.h"
 
 #include "kv_common/create_object.h"
+#include "kv_productinformation_clientimpl/product_information.h"
 
 namespace {
 
@@ -46,4 +47,30 @@ STDMETHODIMP CGsmRf::get_GsmRssi(IGsmRssi** feature)
 STDMETHODIMP CGsmRf::get_GsmRfInfo(IGsmRfInfo** feature)
 {
     return ComCall("CGsmRf::get_GsmRfInfo", Log(), [&] { return GetFeature(m_pelka, m_rfInfo, feature); });
+}
+
+STDMETHODIMP CGsmRf::get_GsmRxSequence(IGsmRxSequence** feature)
+{
+    return ComCall("CGsmRf::get_GsmRxSequence", Log(), [&] {
+        switch (ReadRfChip(GetSubsystemAccess())) {
+        case ERfChip::Sorvel:
+            return GetFeature(m_sorvel, m_dxrRxSequence, feature);
+        case ERfChip::Tarvo:
+            return GetFeature(m_tarvo, m_tarvoRxSequence, feature);
+        case ERfChip::MorabPlus:
+            return GetFeature(m_morabPlus, m_morabRxSequence, feature);
+        case ERfChip::Pelka:
+            break;
+        }
+        return GetFeature(m_pelka, m_rxSequence, feature);
+    });
+}
+
+STDMETHODIMP CGsmRf::get_GsmRxSequence(IGsmRxSequence3** feature)
+{
+    return ComCall("CGsmRf::get_GsmRxSequence", Log(), [&] {
+        ComPtr<IGsmRxSequence> sequence;
+        CheckHr(get_GsmRxSequence(sequence.GetAddressOf()), kUnit.Here());
+        return sequence->QueryInterface(IID_PPV_ARGS(feature));
+    });
 }

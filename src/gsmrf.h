@@ -6,6 +6,7 @@
 #include "feature_gsmrfcontrol/gsmrfcontrol.h"
 #include "feature_gsmrfinfo/gsmrfinfo.h"
 #include "feature_gsmrssi/gsmrssi.h"
+#include "feature_gsmrxsequence/gsmrxsequence.h"
 #include "feature_hidden_gsmpermupdate/gsmpermupdate.h"
 
 class CGsmRf final : public CProductApiFeature<CGsmRf, IGsmRf, IGsmRf2, IGsmRf3, CDualWithoutErrorInfo<IGsmRfProto>,
@@ -18,8 +19,11 @@ public:
     STDMETHODIMP get_GsmRssi(IGsmRssi** feature) override;
     STDMETHODIMP get_GsmRfInfo(IGsmRfInfo** feature) override;
 
+    // The class of the phone's RF chip; IGsmRf3 hands out the newest interface of the same object.
+    STDMETHODIMP get_GsmRxSequence(IGsmRxSequence** feature) override;
+    STDMETHODIMP get_GsmRxSequence(IGsmRxSequence3** feature) override;
+
     // The tunings are still to come.
-    STDMETHODIMP get_GsmRxSequence(IDispatch**) override { return E_NOTIMPL; }
     STDMETHODIMP get_GsmTxPowerLevelTuning(IDispatch**) override { return E_NOTIMPL; }
     STDMETHODIMP get_GsmTxIqSelfTuning(IDispatch**) override { return E_NOTIMPL; }
     STDMETHODIMP get_GsmTxIqTuning(IDispatch**) override { return E_NOTIMPL; }
@@ -43,6 +47,10 @@ private:
     ComPtr<CGsmMultiSlot> m_multiSlot;
     ComPtr<CGsmRssi> m_rssi;
     ComPtr<CGsmRfInfo> m_rfInfo;
+    ComPtr<CGsmRxSequence> m_rxSequence;
+    ComPtr<CGsmTarvoRxSequence> m_tarvoRxSequence;
+    ComPtr<CGsmMorabRxSequence> m_morabRxSequence;
+    ComPtr<CGsmDxrRxSequence> m_dxrRxSequence;
 
     std::recursive_mutex m_memoryLock;
     CChip m_pelka{{*this, m_memoryLock, kPmmPelka2}, "CGsmRf::get_GsmFeatureT", 179};

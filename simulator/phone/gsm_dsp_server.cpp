@@ -34,6 +34,8 @@ Bytes CGsmDspServer::Answer(const Bytes& request)
     case kReceive:
         m_isReceiving = message == kReceive;
         return ReplyTo(request, {message});
+    case CRxSequenceServer::kMessageId:
+        return m_rxSequence.Answer(request);
     case kMultiSlot:
         m_isReceiving = true;
         return ReplyTo(request, {kMultiSlotStatus, 0, 0});
