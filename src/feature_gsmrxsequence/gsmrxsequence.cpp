@@ -306,7 +306,14 @@ void CRxSequence::SetReceiveTimeOut(LONG milliseconds)
 HRESULT CRxSequence::HandOutResults(ByteView frame, const std::string& requestServer, const std::string& request,
                                     IDoubleValues** values)
 {
-    const CRxReply reply = ReadRxReply(m_chip, frame, BandIndex(m_band));
+    CRxReply reply;
+    try {
+        reply = ReadRxReply(m_chip, frame, BandIndex(m_band));
+    } catch (const Oxv::ServerApi::CException& failure) {
+        // As the stream reports a reply that it cannot decode.
+        SetServerApiErrorInfo(failure);
+        ThrowHr(failure.GetCode(), Unit().Here());
+    }
     if (reply.failedStep != 0) {
         const HRESULT hr = RxSequenceStatusToHr(reply.status, reply.failedStep);
         return Error(hr, {requestServer, request, DumpMessageBytes(frame)});
