@@ -93,6 +93,19 @@ std::string NameOf(IDoubleValues* values, LONG index)
     return TakeText(name);
 }
 
+// A set of the host's own making, which a sequence cannot read.
+class CForeignParameters final : public CForeign<IGsmRxSequenceParameters> {
+    STDMETHODIMP EnableTuning(LONG) override { return E_NOTIMPL; }
+    STDMETHODIMP DisableTuning(LONG) override { return E_NOTIMPL; }
+    STDMETHODIMP put_Timeout(LONG) override { return E_NOTIMPL; }
+    STDMETHODIMP get_Timeout(LONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP get_RxParameters(IGsmRxParameters**) override { return E_NOTIMPL; }
+    STDMETHODIMP get_SnrParameters(IGsmSnrParameters**) override { return E_NOTIMPL; }
+    STDMETHODIMP get_RssiParameters(IGsmRssiParameters**) override { return E_NOTIMPL; }
+    STDMETHODIMP get_BandFilterParameters(IGsmBandFilterParameters**) override { return E_NOTIMPL; }
+    STDMETHODIMP get_RxCalibrationParameters(IGsmRxCalibrationParameters**) override { return E_NOTIMPL; }
+};
+
 class RxSequence : public WithRoot {
 protected:
     ComPtr<IGsmRxSequence3> Use(const CChip& chip)
@@ -345,6 +358,185 @@ TEST_F(RxSequence, RoundsOffsetsAsAsked)
         EXPECT_HR(Use(chip)->CreateTuningValues(0, values.ReleaseAndGetAddressOf()), 0x84060220);
         EXPECT_HR(Use(chip)->WriteSigned(nullptr), 0x84060220);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RxSequence, FillsANewSetWithTheBandsDefaults)
+{
+    const auto sequence = Use(kGeneric);
+    const auto set = ParametersFor(sequence.Get(), 0);
+    const auto rx = Get(set, &IGsmRxSequenceParameters::get_RxParameters);
+    const auto rssi = Get(set, &IGsmRxSequenceParameters::get_RssiParameters);
+    const auto snr = Get(set, &IGsmRxSequenceParameters::get_SnrParameters);
+    const auto bandFilter = Get(set, &IGsmRxSequenceParameters::get_BandFilterParameters);
+    const auto calibration = Get(set, &IGsmRxSequenceParameters::get_RxCalibrationParameters);
+    EXPECT_EQ(Get(set, &IGsmRxSequenceParameters::get_Timeout), 15000);
+    EXPECT_EQ(Get(rssi, &IGsmRssiParameters::get_Channel2), 124);
+    EXPECT_EQ(Get(rssi, &IGsmRssiParameters::get_Channel3), 975);
+    EXPECT_EQ(Get(bandFilter, &IGsmBandFilterParameters::get_Channel), -1);
+    EXPECT_EQ(Get(calibration, &IGsmRxCalibrationParameters::get_Accuracy), -1.0);
+    EXPECT_EQ(Get(calibration, &IGsmRxCalibrationParameters::get_DoAfc), VARIANT_FALSE);
+
+    // The RSSI group uses the default AGC, so it has no value of its own; the SNR group always has one.
+    LONG agc = 77;
+    EXPECT_HR(rssi->get_AgcSelectionValue(&agc), 0x84060217);
+    EXPECT_EQ(agc, 77);
+    EXPECT_EQ(Get(snr, &IGsmSnrParameters::get_AgcSelectionValue), 0);
+    rssi->put_AgcSelection(0);
+    EXPECT_EQ(Get(rssi, &IGsmRssiParameters::get_AgcSelectionValue), 0);
+
+    // A new band resets every group.
+    snr->put_Level(-1.0);
+    EXPECT_HR(rx->put_Band(1), S_OK);
+    EXPECT_EQ(Get(snr, &IGsmSnrParameters::get_Level), -90.0);
+    EXPECT_EQ(Get(rx, &IGsmRxParameters::get_Channel), 700);
+    EXPECT_EQ(Get(rssi, &IGsmRssiParameters::get_Channel2), 885);
+    EXPECT_EQ(Get(rssi, &IGsmRssiParameters::get_Channel3), 512);
+    EXPECT_HR(rx->put_Band(3), S_OK);
+    EXPECT_EQ(Get(snr, &IGsmSnrParameters::get_Channel), 0);
+
+    calibration->put_DoAfc(1);
+    EXPECT_EQ(Get(calibration, &IGsmRxCalibrationParameters::get_DoAfc), VARIANT_TRUE);
+    EXPECT_HR(snr->get_Level(nullptr), 0x84060200);
+    EXPECT_HR(set->get_RxParameters(nullptr), 0x84060200);
+}
+
+TEST_F(RxSequence, SwitchesOnlyTheTuningsThatItHas)
+{
+    const auto sequence = Use(kGeneric);
+    const auto set = ParametersFor(sequence.Get(), 0);
+    for (const LONG flag : {3, 0x80, 64, 0})
+        EXPECT_HR(set->EnableTuning(flag), 0x84060218);
+    EXPECT_HR(set->DisableTuning(0x80), 0x84060218);
+    EXPECT_HR(set->EnableTuning(1024), S_OK);
+    EXPECT_HR(set->EnableTuning(1), S_OK);
+    EXPECT_HR(set->put_Timeout(0), 0x84060219);
+    EXPECT_HR(set->put_Timeout(1), S_OK);
+
+    ComPtr<IDoubleValues> values;
+    EXPECT_HR(sequence->Tune(set.Get(), values.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_THAT(Sent(), ElementsAre(kStop, StartsWith("F1: 23 04 81 ")));
+    EXPECT_EQ(m_host.Connection().TakeSent().size(), 0U);
+    EXPECT_HR(set->DisableTuning(1024), S_OK);
+    EXPECT_HR(sequence->Tune(set.Get(), values.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_THAT(Sent(), ElementsAre(kStop, StartsWith("F1: 23 00 81 ")));
+}
+
+TEST_F(RxSequence, RefusesWhatItCannotSend)
+{
+    const auto sequence = Use(kGeneric);
+    ComPtr<IDoubleValues> values;
+    m_host.SetAccessLevel(2);
+    EXPECT_HR(sequence->Tune(nullptr, values.ReleaseAndGetAddressOf()), E_ACCESSDENIED);
+    EXPECT_HR(sequence->StartTune(nullptr), E_ACCESSDENIED);
+    EXPECT_THAT(Sent(), IsEmpty());
+    m_host.SetAccessLevel(3);
+
+    EXPECT_HR(sequence->Tune(nullptr, values.ReleaseAndGetAddressOf()), 0x84060200);
+    CForeignParameters foreign;
+    EXPECT_HR(sequence->Tune(&foreign, values.ReleaseAndGetAddressOf()), 0x84060216);
+    const auto set = ParametersFor(sequence.Get(), 0);
+    Get(set, &IGsmRxSequenceParameters::get_SnrParameters)->put_AgcSelectionValue(-1);
+    EXPECT_HR(sequence->Tune(set.Get(), values.ReleaseAndGetAddressOf()), 0x84030024);
+    Get(set, &IGsmRxSequenceParameters::get_SnrParameters)->put_Level(std::nan(""));
+    EXPECT_HR(sequence->Tune(set.Get(), values.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_THAT(Sent(), ElementsAre(kStop, kStop, kStop, kStop));
+
+    // The band of the set that the sequence made last decides.
+    ParametersFor(sequence.Get(), 5);
+    const auto tarvoSet = ParametersFor(Use(kTarvo).Get(), 6);
+    EXPECT_HR(sequence->Tune(tarvoSet.Get(), values.ReleaseAndGetAddressOf()), 0x8406021B);
+    ParametersFor(sequence.Get(), 0);
+    EXPECT_HR(sequence->Tune(tarvoSet.Get(), values.ReleaseAndGetAddressOf()), S_OK);
+    double offset = 0;
+    EXPECT_HR(values->GetValue(3100, &offset), S_OK);
+}
+
+TEST_F(RxSequence, WaitsForTheResultsOfAStartedSequence)
+{
+    // Some chips' DSPs send a short frame ahead of the results.
+    const auto ahead = [](const Bytes& request, CPhone& phone) {
+        return std::vector<Bytes>{ReplyTo(request, Hex("23 00 00 00 00 00 00 00 00 00 00")), phone.Answer(request)[0]};
+    };
+    for (const auto& [chip, values] : {std::pair{kTarvo, 35}, std::pair{kGeneric, -1}}) {
+        const auto sequence = Use(chip);
+        Script({AsUsual(), ahead});
+        EXPECT_HR(sequence->StartTune(ParametersFor(sequence.Get(), 0).Get()), S_OK);
+        ComPtr<IDoubleValues> results;
+        const HRESULT hr = sequence->WaitForTuningResults(2000, results.GetAddressOf());
+        if (values > 0) {
+            ASSERT_HR(hr, S_OK);
+            EXPECT_EQ(Get(results, &IDoubleValues::get_Count), values);
+        } else {
+            EXPECT_HR(hr, 0x84030016);
+        }
+        // The wait, not the start, sets the time-out.
+        const auto sent = m_host.Connection().TakeSent();
+        ASSERT_EQ(sent.size(), 2U);
+        EXPECT_EQ(sent[0].receiveTimeOut, 5000U);
+        EXPECT_EQ(sent[1].receiveTimeOut, 2000U);
+    }
+}
+
+TEST_F(RxSequence, CachesTheChannelFrequenciesOfEachBand)
+{
+    const auto sequence = Use(kGeneric);
+    Script({Answer(Hex("23 00 03 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 7C 03 CF"))});
+    ComPtr<IDoubleValues> first;
+    EXPECT_HR(sequence->GetChannelFrequencies(0, first.GetAddressOf()), S_OK);
+    EXPECT_EQ(Describe(first.Get()), "1=9.35268e+08 2=9.59868e+08 3=9.25268e+08");
+    EXPECT_EQ(NameOf(first.Get(), 1), "Channel 1; used to set up the equipment for Band Filter Calibration");
+    std::string request = "F1: 23 00 40 00 00";
+    for (int i = 0; i < 48; ++i)
+        request += " 00";
+    EXPECT_THAT(Sent(), ElementsAre(request));
+
+    ComPtr<IDoubleValues> again;
+    EXPECT_HR(sequence->GetChannelFrequencies(0, again.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(again, first);
+    m_host.AnnounceProduct(false, false, true);
+    EXPECT_HR(sequence->GetChannelFrequencies(0, again.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(again, first);
+    EXPECT_THAT(Sent(), IsEmpty());
+
+    // A notice in the middle of the exchange leaves nothing stale behind.
+    Script({Meanwhile([&] { m_host.AnnounceProduct(false, true, false); })});
+    EXPECT_HR(sequence->GetChannelFrequencies(1, again.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_HR(sequence->GetChannelFrequencies(1, again.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_THAT(Sent(), SizeIs(2));
+
+    EXPECT_HR(Use(kTarvo)->GetChannelFrequencies(6, again.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_THAT(Sent(), ElementsAre(StartsWith("F1: 23 00 20 00 06 ")));
+    Script({Answer(Hex("23 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 01"))});
+    EXPECT_HR(sequence->GetChannelFrequencies(4, again.ReleaseAndGetAddressOf()), 0x84060104);
+}
+
+TEST_F(RxSequence, HandsOutTheSameObjectOnBothGetters)
+{
+    const auto newest = Use(kDxr);
+    ComPtr<IGsmRxSequence> first;
+    EXPECT_HR(m_root->get_GsmRxSequence(first.GetAddressOf()), S_OK);
+    EXPECT_EQ(As<IUnknown>(first).Get(), As<IUnknown>(newest).Get());
+    EXPECT_NE(As<IUnknown>(Use(kGeneric)).Get(), As<IUnknown>(newest).Get());
+    EXPECT_EQ(As<IUnknown>(Use(kDxr)).Get(), As<IUnknown>(newest).Get());
+}
+
+TEST_F(RxSequence, KeepsASetUsableAfterItsSequenceAndRoot)
+{
+    ComPtr<IGsmRxParameters> rx;
+    {
+        const auto set = ParametersFor(Use(kGeneric).Get(), 0);
+        rx = Get(set, &IGsmRxSequenceParameters::get_RxParameters);
+        m_root.Reset();
+        EXPECT_HR(Get(set, &IGsmRxSequenceParameters::get_RxParameters)->put_Band(1), S_OK);
+        EXPECT_EQ(Get(rx, &IGsmRxParameters::get_Channel), 700);
+    }
+    EXPECT_HR(rx->put_Band(2), S_OK);
+    EXPECT_EQ(Get(rx, &IGsmRxParameters::get_Band), 2);
+    EXPECT_EQ(Get(rx, &IGsmRxParameters::get_Channel), 700);
 }
 
 } // namespace
