@@ -56,15 +56,15 @@ class CAgcChoice {
 public:
     CAgcChoice(const char* scope, LONG initial, bool hidesValueForDefault)
         : selection(scope, "::get_AgcSelection", "::put_AgcSelection", initial),
-          value(scope, "::get_AgcSelectionValue", "::put_AgcSelectionValue", -1),
-          m_scope(scope), m_hidesValueForDefault(hidesValueForDefault)
+          value(scope, "::get_AgcSelectionValue", "::put_AgcSelectionValue", -1), m_scope(scope),
+          m_hidesValueForDefault(hidesValueForDefault)
     {
     }
 
     CGroupProperty<LONG> selection;
     CGroupProperty<LONG> value;
 
-    HRESULT GetValue(LONG* value) const;
+    HRESULT GetValue(LONG* out) const;
 
 private:
     const char* m_scope;

@@ -50,7 +50,8 @@ std::string ReadName(IDoubleValue& value, CLocation location)
     CheckHr(value.get_Name(&name), location);
     const std::unique_ptr<OLECHAR, decltype(&SysFreeString)> owner(name, SysFreeString);
     const int length = static_cast<int>(SysStringLen(name));
-    std::string text(static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, name, length, nullptr, 0, nullptr, nullptr)), '\0');
+    std::string text(
+        static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, name, length, nullptr, 0, nullptr, nullptr)), '\0');
     WideCharToMultiByte(CP_ACP, 0, name, length, text.data(), static_cast<int>(text.size()), nullptr, nullptr);
     return text;
 }
@@ -99,8 +100,8 @@ STDMETHODIMP CRxSequence::GetChannelFrequencies(LONG band, IDoubleValues** frequ
 
         // Marked before the phone is asked, so that a notice which arrives meanwhile has the last word.
         m_areFrequenciesStale = false;
-        CTestRxSequence request(m_chip.channelListTunings, static_cast<std::uint32_t>(band), 0, 0, 0, 0, 0, 0, 0, 0,
-                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        CTestRxSequence request(m_chip.channelListTunings, static_cast<std::uint32_t>(band), 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
         CTestRxSequenceResp1 reply;
         CheckHr(GetDefaultStream()->MsgIO(request, reply), Unit().Here());
 

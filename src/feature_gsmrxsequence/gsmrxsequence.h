@@ -65,7 +65,7 @@ private:
     HRESULT AddRxSequenceParams(Oxv::ServerApi::GsmDspTest::CTestRxSequence& request, CGsmRxSeqParameters& set);
     Oxv::ServerApi::GsmDspTest::CTestRxSequence MakeRequest(IGsmRxSequenceParameters* parameters);
     void SetReceiveTimeOut(LONG milliseconds);
-    HRESULT HandOutResults(ByteView reply, const std::string& requestServer, const std::string& request,
+    HRESULT HandOutResults(ByteView frame, const std::string& requestServer, const std::string& request,
                            IDoubleValues** values);
     ComPtr<IDoubleValues> CreateBandValues();
     HRESULT AddTuningValuesToCollection(IDoubleValues& source, IDoubleValues& target);

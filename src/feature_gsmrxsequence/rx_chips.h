@@ -71,7 +71,7 @@ struct CRxChip {
 
     std::uint16_t channelListTunings;
     std::span<const CStoreRun> stored; // none: the chip stores nothing
-    bool queriesIndexes;                // before its first write, and after the product has changed
+    bool queriesIndexes;               // before its first write, and after the product has changed
     bool hasSignedWrite;
 };
 

@@ -145,7 +145,8 @@ CRxReply ReadRxReply(const CRxChip& chip, ByteView frame, std::size_t bandIndex)
             continue;
         const std::int32_t first = IdFor(field.id, field.bandStep, bandIndex);
         for (std::size_t i = 0; i < field.count; ++i)
-            reply.values.push_back({first + static_cast<std::int32_t>(i), ValueOf(field.word, WordAt(frame, field.offset + 2 * i))});
+            reply.values.push_back(
+                {first + static_cast<std::int32_t>(i), ValueOf(field.word, WordAt(frame, field.offset + 2 * i))});
     }
     return reply;
 }

@@ -11,15 +11,15 @@ constexpr std::int32_t kFirstChannel = 1;
 constexpr std::int32_t kLastChannel = 40;
 
 constexpr const char* kBandNames[kBandCount] = {"850TuningValue", "900TuningValue", "1800TuningValue",
-                                                 "1900TuningValue"};
+                                                "1900TuningValue"};
 
 } // namespace
 
 void NoteRefusedRxValue(std::int32_t id)
 {
     if (IsLogged(ELogLevel::Trace)) {
-        const std::string text = "Unable to add value : " + std::to_string(id) +
-                                 ". It is not a valid tuning ID in RX Sequence";
+        const std::string text =
+            "Unable to add value : " + std::to_string(id) + ". It is not a valid tuning ID in RX Sequence";
         LogText(GlobalLog(), text.c_str());
     }
 }

@@ -12,9 +12,10 @@ namespace {
 
 constexpr const char* kStop = "F1: 0F";
 // The default settings for GSM900, from the message id on.
-constexpr const char* kDefaultRequest = "F1: 23 00 80 00 00 00 25 00 25 00 00 00 00 00 00 00 25 E9 80 00 00 01 00 00 14 "
-                                        "00 25 F1 00 01 00 00 40 00 14 00 3C 00 14 00 25 00 3C 01 00 00 14 00 00 00 "
-                                        "7C 03 CF";
+constexpr const char* kDefaultRequest =
+    "F1: 23 00 80 00 00 00 25 00 25 00 00 00 00 00 00 00 25 E9 80 00 00 01 00 00 14 "
+    "00 25 F1 00 01 00 00 40 00 14 00 3C 00 14 00 25 00 3C 01 00 00 14 00 00 00 "
+    "7C 03 CF";
 
 struct CChip {
     const wchar_t* code;
@@ -31,11 +32,12 @@ const CChip kChips[] = {kGeneric, kMorab, kDxr, kTarvo};
 // A reply of the generic chip's layout, from the message id on, whose words all differ: failed step and status,
 // AM I and Q, AM RSSI, SNR, RSSI, nine band filter offsets, AFC done, fifteen AGC values, AFC DAC and slope, PA
 // temperature, Feg, a spare word, seven channel filter values, RSSI 2 and 3, I minus Q.
-const std::string kStandardReply = "23 00 00 00 00 03 80 00 0C FF A0 FF 80 F1 00 "
-                                   "00 40 00 80 00 C0 FF C0 FF 60 FF 40 01 00 FE 00 00 20 01 00 "
-                                   "0A 00 0A 40 0A 80 0A C0 0B 00 0B 40 0B 80 0B C0 0C 00 0C 40 0C 80 0C C0 0D 00 0D 40 "
-                                   "FF 00 FE D4 03 E8 02 00 80 01 00 11 FF E0 00 07 00 05 00 09 00 02 00 06 00 0B "
-                                   "F0 C0 F0 80 00 10";
+const std::string kStandardReply =
+    "23 00 00 00 00 03 80 00 0C FF A0 FF 80 F1 00 "
+    "00 40 00 80 00 C0 FF C0 FF 60 FF 40 01 00 FE 00 00 20 01 00 "
+    "0A 00 0A 40 0A 80 0A C0 0B 00 0B 40 0B 80 0B C0 0C 00 0C 40 0C 80 0C C0 0D 00 0D 40 "
+    "FF 00 FE D4 03 E8 02 00 80 01 00 11 FF E0 00 07 00 05 00 09 00 02 00 06 00 0B "
+    "F0 C0 F0 80 00 10";
 
 // The Dxr engine's: a byte that is not read, failed step, status, SNR, RSSI, nine band filter offsets, a spare
 // word, 26 AGC values, initial AFC, three AFC slopes, coarse AFC, PA temperature, RSSI 2 and 3, I minus Q.

@@ -41,7 +41,8 @@ TEST(RxNumbers, RoundAndWrapAsTheFieldsNeed)
     EXPECT_EQ(WholeLevel(-60.9), 60U);
     EXPECT_EQ(WholeLevel(1e12), 0xFFFFFFFFU);
 
-    const std::pair<std::uint32_t, std::uint16_t> kSlopes[] = {{14, 64366}, {13, 3781}, {1, 49152}, {0, 0}, {1000, 901}};
+    const std::pair<std::uint32_t, std::uint16_t> kSlopes[] = {
+        {14, 64366}, {13, 3781}, {1, 49152}, {0, 0}, {1000, 901}};
     for (const auto& [raw, slope] : kSlopes)
         EXPECT_EQ(AfcSlope(raw), slope) << raw;
 }
@@ -66,7 +67,7 @@ TEST(RxNumbers, GiveTheDownlinkFrequencyOfAChannel)
         std::int32_t band;
         std::uint32_t channel;
         std::uint32_t hz;
-    } kCases[] = {{0, 1, 935267710},    {0, 124, 959867710}, {0, 975, 925267710},
+    } kCases[] = {{0, 1, 935267710},    {0, 124, 959867710},  {0, 975, 925267710},
                   {1, 512, 1805267710}, {2, 512, 1930267710}, {6, 128, 869267710}};
     for (const auto& [band, channel, hz] : kCases)
         EXPECT_EQ(ChannelFrequency(band, channel), hz) << band << ' ' << channel;
@@ -120,8 +121,7 @@ TEST(RxReply, TurnsTheServersRefusalIntoItsOwn)
     }
     // The other chips read the frame as it is.
     EXPECT_THAT(ErrorOf([] { ReadRxReply(kTarvoRx, Reply("F0 17 23"), 0); }), StartsWith("84030016"));
-    EXPECT_THAT(ErrorOf([] { ReadRxReply(kPelkaRx, Reply("24 00 00 00 00" + Words(47)), 0); }),
-                StartsWith("84030013"));
+    EXPECT_THAT(ErrorOf([] { ReadRxReply(kPelkaRx, Reply("24 00 00 00 00" + Words(47)), 0); }), StartsWith("84030013"));
 }
 
 } // namespace
