@@ -157,12 +157,13 @@ STDMETHODIMP CRxSequence::WaitForTuningResults(LONG milliseconds, IDoubleValues*
         SetReceiveTimeOut(milliseconds);
         const auto stream = GetDefaultStream();
         const auto wait = [&](CKplMessage& reply) {
-            const HRESULT hr = stream->Wait(reply);
-            if (FAILED(hr) && m_chip.logsWaitFailure && IsLogged(ELogLevel::Trace)) {
-                const std::string text = "Error description: " + Unit().Here().WarningText();
-                LogText(Log(), text.c_str());
+            try {
+                CheckHr(stream->Wait(reply), Unit().Here());
+            } catch (const Oxv::CHrException& failure) {
+                if (m_chip.logsWaitFailure && IsLogged(ELogLevel::Trace))
+                    LogText(Log(), ("Error description: " + failure.GetText()).c_str());
+                throw;
             }
-            CheckHr(hr, Unit().Here());
         };
 
         CKplMessage first(Log());

@@ -542,3 +542,60 @@ TEST_F(RxSequence, KeepsASetUsableAfterItsSequenceAndRoot)
 }
 
 } // namespace
+
+namespace {
+
+constexpr const char* kIndexQuery = "EC: 0F 00 00 00 00 00 03";
+
+TEST_F(RxSequence, FeedsTheMeasuredAfcBackOnlyOnTheGenericChip)
+{
+    ComPtr<IGsmRfControl> control;
+    ASSERT_HR(m_root->get_GsmRfControl(control.GetAddressOf()), S_OK);
+    for (const CChip& chip : {kTarvo, kDxr, kGeneric}) {
+        ComPtr<IDoubleValues> values;
+        ASSERT_HR(Tune(Use(chip).Get(), 0, values), S_OK);
+    }
+    EXPECT_EQ(Get(Get(control, &IGsmRfControl::CreateRxParameters), &IGsmRxParameters::get_Afc), -300);
+    for (const CChip& chip : {kGeneric, kTarvo, kDxr}) {
+        const auto rx = Get(ParametersFor(Use(chip).Get(), 1), &IGsmRxSequenceParameters::get_RxParameters);
+        EXPECT_EQ(Get(rx, &IGsmRxParameters::get_Afc), chip.code == kGeneric.code ? -300 : 0);
+    }
+}
+
+TEST_F(RxSequence, RefreshesTheIndexesOnceAfterEachNewProduct)
+{
+    ComPtr<IDoubleValues> values;
+    for (const CChip& chip : {kGeneric, kTarvo}) {
+        const auto sequence = Use(chip);
+        ASSERT_HR(Tune(sequence.Get(), 0, values), S_OK);
+        Sent();
+        EXPECT_HR(sequence->Write(values.Get()), S_OK);
+        EXPECT_THAT(Sent(), Contains(kIndexQuery).Times(chip.code == kGeneric.code ? 1 : 0));
+    }
+
+    const auto sequence = Use(kGeneric);
+    for (const auto& [b, c, queries] : {std::tuple{false, false, 0}, {false, true, 1}, {true, false, 1}}) {
+        m_host.AnnounceProduct(false, b, c);
+        EXPECT_HR(sequence->Write(values.Get()), S_OK);
+        EXPECT_HR(sequence->Write(values.Get()), S_OK);
+        EXPECT_THAT(Sent(), Contains(kIndexQuery).Times(queries));
+    }
+}
+
+TEST_F(RxSequence, LogsWhatItRefusesAndSkips)
+{
+    const auto sequence = Use(kTarvo);
+    ComPtr<IDoubleValues> values;
+    ASSERT_HR(Tune(sequence.Get(), 0, values), S_OK);
+    SwitchLogOn();
+    EXPECT_HR(values->Add(3000, 1.0), 0x840E0C02);
+    EXPECT_HR(sequence->Write(values.Get()), S_OK);
+    EXPECT_THAT(JournalLog(),
+                AllOf(Contains("3 >IsValidTarvo900TuningValue"),
+                      Contains("3 Unable to add value : 3000. It is not a valid tuning ID in RX Sequence")));
+    EXPECT_THAT(ObjectLog(), AllOf(Contains("3 >CGsmTarvoRxSequence::Write"),
+                                   Contains("3 Identifier [SNR level. Unit of measure: [dBm].] skipped"),
+                                   Contains("3 Identifier [No valid description available] skipped")));
+}
+
+} // namespace
