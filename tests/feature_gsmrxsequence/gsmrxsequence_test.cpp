@@ -420,8 +420,11 @@ TEST_F(RxSequence, SwitchesOnlyTheTuningsThatItHas)
 
     ComPtr<IDoubleValues> values;
     EXPECT_HR(sequence->Tune(set.Get(), values.ReleaseAndGetAddressOf()), S_OK);
-    EXPECT_THAT(Sent(), ElementsAre(kStop, StartsWith("F1: 23 04 81 ")));
-    EXPECT_EQ(m_host.Connection().TakeSent().size(), 0U);
+    const auto sent = m_host.Connection().TakeSent();
+    ASSERT_EQ(sent.size(), 2U);
+    EXPECT_EQ(ToHex(std::span(sent[1].bytes).subspan(9, 3)), "23 04 81");
+    // The reply is waited for as long as the set says.
+    EXPECT_EQ(sent[1].receiveTimeOut, 1U);
     EXPECT_HR(set->DisableTuning(1024), S_OK);
     EXPECT_HR(sequence->Tune(set.Get(), values.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_THAT(Sent(), ElementsAre(kStop, StartsWith("F1: 23 00 81 ")));
@@ -463,7 +466,7 @@ TEST_F(RxSequence, WaitsForTheResultsOfAStartedSequence)
     const auto ahead = [](const Bytes& request, CPhone& phone) {
         return std::vector<Bytes>{ReplyTo(request, Hex("23 00 00 00 00 00 00 00 00 00 00")), phone.Answer(request)[0]};
     };
-    for (const auto& [chip, values] : {std::pair{kTarvo, 35}, std::pair{kGeneric, -1}}) {
+    for (const auto& [chip, values] : {std::pair{kTarvo, 35}, std::pair{kGeneric, -1}, std::pair{kDxr, -1}}) {
         const auto sequence = Use(chip);
         Script({AsUsual(), ahead});
         EXPECT_HR(sequence->StartTune(ParametersFor(sequence.Get(), 0).Get()), S_OK);
