@@ -108,6 +108,27 @@ class CForeignParameters final : public CForeign<IGsmRxSequenceParameters> {
     STDMETHODIMP get_RxCalibrationParameters(IGsmRxCalibrationParameters**) override { return E_NOTIMPL; }
 };
 
+// Values of the host's own making that cannot hand out their second item.
+class CBrokenValues final : public CForeign<IDoubleValues> {
+public:
+    explicit CBrokenValues(IDoubleValues& real) : m_real(real) {}
+
+private:
+    STDMETHODIMP get_Count(LONG* count) override { return m_real.get_Count(count); }
+    STDMETHODIMP get_Item(LONG index, IDoubleValue** item) override
+    {
+        return index == 2 ? DISP_E_BADINDEX : m_real.get_Item(index, item);
+    }
+    STDMETHODIMP get__NewEnum(IUnknown**) override { return E_NOTIMPL; }
+    STDMETHODIMP Add(LONG, double) override { return E_NOTIMPL; }
+    STDMETHODIMP GetValue(LONG identifier, double* value) override { return m_real.GetValue(identifier, value); }
+    STDMETHODIMP Modify(LONG, double) override { return E_NOTIMPL; }
+    STDMETHODIMP Remove(LONG) override { return E_NOTIMPL; }
+    STDMETHODIMP Clear() override { return E_NOTIMPL; }
+
+    IDoubleValues& m_real;
+};
+
 class RxSequence : public WithRoot {
 protected:
     ComPtr<IGsmRxSequence3> Use(const CChip& chip)
@@ -328,6 +349,11 @@ TEST_F(RxSequence, WritesNothingWhenAValueCannotBeStored)
     refused([](IDoubleValues& v) { v.Modify(4115, INFINITY); }, E_INVALIDARG);
     refused([](IDoubleValues& v) { v.Modify(200, 3.5); }, 0x84060006);
 
+    // What the host's own collection fails to deliver ends the write.
+    CBrokenValues broken(*values.Get());
+    EXPECT_HR(sequence->Write(&broken), DISP_E_BADINDEX);
+    EXPECT_THAT(Sent(), Each(Not(StartsWith("23:"))));
+
     // A value of another band has no place in this band's collection.
     ComPtr<IDoubleValues> other;
     EXPECT_HR(sequence->CreateTuningValues(1, other.GetAddressOf()), S_OK);
@@ -449,6 +475,14 @@ TEST_F(RxSequence, RefusesWhatItCannotSend)
     Get(set, &IGsmRxSequenceParameters::get_SnrParameters)->put_Level(std::nan(""));
     EXPECT_HR(sequence->Tune(set.Get(), values.ReleaseAndGetAddressOf()), E_FAIL);
     EXPECT_THAT(Sent(), ElementsAre(kStop, kStop, kStop, kStop));
+
+    const std::pair<ERefusal, std::uint32_t> kRefusals[] = {{ERefusal::NotIdentified, 0x84060221},
+                                                            {ERefusal::NotReachable, 0x84060222},
+                                                            {ERefusal::NotAuthenticated, 0x84060223}};
+    for (const auto& [refusal, hr] : kRefusals) {
+        Script({AsUsual(), Refusal(refusal)});
+        EXPECT_HR(sequence->Tune(ParametersFor(sequence.Get(), 0).Get(), values.ReleaseAndGetAddressOf()), hr);
+    }
 
     // The band of the set that the sequence made last decides.
     ParametersFor(sequence.Get(), 5);
