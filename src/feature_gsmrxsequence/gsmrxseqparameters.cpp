@@ -1,5 +1,6 @@
 #include "feature_gsmrxsequence/gsmrxseqparameters.h"
 
+#include "kv_common/bands.h"
 #include "kv_common/create_object.h"
 
 #include <algorithm>
@@ -27,16 +28,12 @@ struct CBandChannels {
     LONG high;
 };
 
-// The GSM900 low channel is the first of the extended band, numbered above the others.
+// A band that the phone does not know has no channels: all are 0.
 CBandChannels ChannelsOf(LONG band)
 {
-    constexpr std::pair<LONG, CBandChannels> kChannels[] = {
-        {0, {975, 37, 124}}, {1, {512, 700, 885}}, {2, {512, 661, 810}}, {6, {128, 190, 251}}};
-    for (const auto& [code, channels] : kChannels) {
-        if (code == band)
-            return channels;
-    }
-    return {0, 0, 0};
+    const CBand* known = FindBand(band);
+    return known != nullptr ? CBandChannels{known->lowChannel, known->midChannel, known->highChannel}
+                            : CBandChannels{0, 0, 0};
 }
 
 template <class Group>
@@ -51,7 +48,7 @@ HRESULT HandOut(const char* name, const ComPtr<Group>& group, auto** out, int si
 } // namespace
 
 template <class T>
-HRESULT CGroupProperty<T>::Get(T* out) const
+HRESULT CRxGroupProperty<T>::Get(T* out) const
 {
     return ComCall({m_scope, m_getter}, GlobalLog(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
         Verify(out != nullptr, GSMRF_E_RX_NULL_POINTER, kBaseUnit.Here());
@@ -61,16 +58,16 @@ HRESULT CGroupProperty<T>::Get(T* out) const
 }
 
 template <class T>
-HRESULT CGroupProperty<T>::Put(T value)
+HRESULT CRxGroupProperty<T>::Put(T value)
 {
     const CDLogFunctionTrace trace({m_scope, m_putter}, GlobalLog());
     m_value = value;
     return S_OK;
 }
 
-template class CGroupProperty<LONG>;
-template class CGroupProperty<double>;
-template class CGroupProperty<VARIANT_BOOL>;
+template class CRxGroupProperty<LONG>;
+template class CRxGroupProperty<double>;
+template class CRxGroupProperty<VARIANT_BOOL>;
 
 template <>
 const char* const CGsmRxSeqParametersBase<IGsmSnrParameters>::kScope =

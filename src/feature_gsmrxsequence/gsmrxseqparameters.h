@@ -11,9 +11,9 @@
 
 // A property that traces under `scope` and its own name on the global log. A null out-pointer has its own code.
 template <class T>
-class CGroupProperty {
+class CRxGroupProperty {
 public:
-    CGroupProperty(const char* scope, const char* getter, const char* putter, T initial)
+    CRxGroupProperty(const char* scope, const char* getter, const char* putter, T initial)
         : m_scope(scope), m_getter(getter), m_putter(putter), m_value(initial)
     {
     }
@@ -45,10 +45,10 @@ public:
 private:
     static const char* const kScope;
 
-    CGroupProperty<LONG> m_channel{kScope, "::get_Channel", "::put_Channel", -1};
-    CGroupProperty<double> m_level{kScope, "::get_Level", "::put_Level", -1.0};
-    CGroupProperty<double> m_accuracy{kScope, "::get_Accuracy", "::put_Accuracy", -1.0};
-    CGroupProperty<LONG> m_timeout{kScope, "::get_Timeout", "::put_Timeout", -1};
+    CRxGroupProperty<LONG> m_channel{kScope, "::get_Channel", "::put_Channel", -1};
+    CRxGroupProperty<double> m_level{kScope, "::get_Level", "::put_Level", -1.0};
+    CRxGroupProperty<double> m_accuracy{kScope, "::get_Accuracy", "::put_Accuracy", -1.0};
+    CRxGroupProperty<LONG> m_timeout{kScope, "::get_Timeout", "::put_Timeout", -1};
 };
 
 // The AGC choice of a group. With the default AGC selected (1), some groups have no value of their own to tell.
@@ -61,8 +61,8 @@ public:
     {
     }
 
-    CGroupProperty<LONG> selection;
-    CGroupProperty<LONG> value;
+    CRxGroupProperty<LONG> selection;
+    CRxGroupProperty<LONG> value;
 
     HRESULT GetValue(LONG* out) const;
 
@@ -98,8 +98,8 @@ public:
     STDMETHODIMP put_Channel3(LONG value) override { return m_channel3.Put(value); }
 
 private:
-    CGroupProperty<LONG> m_channel2{kRssiScope, "::get_Channel2", "::put_Channel2", -1};
-    CGroupProperty<LONG> m_channel3{kRssiScope, "::get_Channel3", "::put_Channel3", -1};
+    CRxGroupProperty<LONG> m_channel2{kRssiScope, "::get_Channel2", "::put_Channel2", -1};
+    CRxGroupProperty<LONG> m_channel3{kRssiScope, "::get_Channel3", "::put_Channel3", -1};
 };
 
 class CGsmBandFilterParameters final : public CComObject<CGsmRxSeqParametersBase<IGsmBandFilterParameters>> {};
@@ -111,7 +111,7 @@ public:
     STDMETHODIMP put_DoAfc(VARIANT_BOOL value) override;
 
 private:
-    CGroupProperty<VARIANT_BOOL> m_doAfc{kRxCalibrationScope, "::get_DoAfc", "::put_DoAfc", VARIANT_TRUE};
+    CRxGroupProperty<VARIANT_BOOL> m_doAfc{kRxCalibrationScope, "::get_DoAfc", "::put_DoAfc", VARIANT_TRUE};
 };
 
 class CGsmRxSeqParameters;

@@ -2,6 +2,7 @@
 
 #include "feature_gsmrfcontrol/gsmrfcontrol.h"
 #include "feature_gsmrfcontrol/rf_stop.h"
+#include "feature_gsmrxsequence/rx_reply.h"
 #include "feature_gsmrxsequence/rx_store.h"
 
 #include <wkm_gsm_dsp_test_kpl.h>
@@ -16,9 +17,9 @@ namespace {
 constexpr const char* kNoCollection = "Error creating new IDoubleValues collection interface.";
 
 // Where a host fills values of one band for storing.
-constexpr CRxCollections::Create kTuningValues[kBandCount] = {
-    &CRxCollections::Make<&IsValid<3000, 4000>>, &CRxCollections::Make<&IsValid<3100, 4116>>,
-    &CRxCollections::Make<&IsValid<3200, 4200>>, &CRxCollections::Make<&IsValid<3200, 4300>>};
+constexpr CRxCollections::Create kTuningValues[kRxBandCount] = {
+    &CRxCollections::Make<&IsStorableRxValue<3000, 4000>>, &CRxCollections::Make<&IsStorableRxValue<3100, 4116>>,
+    &CRxCollections::Make<&IsStorableRxValue<3200, 4200>>, &CRxCollections::Make<&IsStorableRxValue<3200, 4300>>};
 
 template <class Interface, class Value>
 Value Read(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*getter)(Value*), CLocation location)
@@ -221,8 +222,8 @@ STDMETHODIMP CRxSequence::CreateTuningValues(LONG band, IDoubleValues** values)
     return ComCall(Log(), GSMRF_E_RX_BAND, [&] {
         if (!m_chip.hasSignedWrite)
             return Error(GSMRF_E_RX_NOT_SUPPORTED);
-        const std::size_t index = BandIndex(band);
-        if (index >= kBandCount)
+        const std::size_t index = RxBandIndex(band);
+        if (index >= kRxBandCount)
             return WithoutErrorInfo(GSMRF_E_RX_BAND);
         const HRESULT hr = kTuningValues[index](values);
         if (SUCCEEDED(hr))
@@ -310,7 +311,7 @@ HRESULT CRxSequence::HandOutResults(ByteView frame, const std::string& requestSe
 {
     CRxReply reply;
     try {
-        reply = ReadRxReply(m_chip, frame, BandIndex(m_band));
+        reply = ReadRxReply(m_chip, frame, RxBandIndex(m_band));
     } catch (const Oxv::ServerApi::CException& failure) {
         // As the stream reports a reply that it cannot decode.
         SetServerApiErrorInfo(failure);
@@ -339,7 +340,7 @@ HRESULT CRxSequence::HandOutResults(ByteView frame, const std::string& requestSe
 ComPtr<IDoubleValues> CRxSequence::CreateBandValues()
 {
     ComPtr<IDoubleValues> values;
-    if (const std::size_t index = BandIndex(m_band); index < kBandCount)
+    if (const std::size_t index = RxBandIndex(m_band); index < kRxBandCount)
         CheckHr(m_collections.bands[index](values.GetAddressOf()), Unit().Here());
     else
         LogText(Log(), kNoCollection);
@@ -357,7 +358,7 @@ HRESULT CRxSequence::AddTuningValuesToCollection(IDoubleValues& source, IDoubleV
             const std::string name = ReadName(*item.Get(), Unit().Here());
             const double value = Read(*item.Get(), &IDoubleValue::get_Value, Unit().Here());
 
-            const CStoreRun* run = FindStoreRun(m_chip, id);
+            const CRxStoreRun* run = FindStoreRun(m_chip, id);
             if (run == nullptr) {
                 if (IsLogged(ELogLevel::Trace)) {
                     const std::string text = "Identifier [" + name + "] skipped";
@@ -367,19 +368,19 @@ HRESULT CRxSequence::AddTuningValuesToCollection(IDoubleValues& source, IDoubleV
             }
             Verify(std::isfinite(value), E_INVALIDARG, Unit().Here());
             switch (run->store) {
-            case EStore::AmRegister:
+            case ERxStore::AmRegister:
                 Add(target, id, StoredAmRegister(value), Unit().Here());
                 break;
-            case EStore::Offset:
+            case ERxStore::Offset:
                 Add(target, id, StoredOffset(value, m_isSignedWrite), Unit().Here());
                 break;
-            case EStore::AsIs:
+            case ERxStore::AsIs:
                 Add(target, id, value, Unit().Here());
                 break;
-            case EStore::ChannelFilter:
+            case ERxStore::ChannelFilter:
                 Add(target, id, StoredChannelFilter(value), Unit().Here());
                 break;
-            case EStore::ChannelFilterPair: {
+            case ERxStore::ChannelFilterPair: {
                 const LONG partner = id + 1;
                 double second = 0;
                 if (FAILED(source.GetValue(partner, &second))) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "feature_gsmrxsequence/gsmrxseqparameters.h"
-#include "feature_gsmrxsequence/rx_reply.h"
+#include "kv_common/communicationstream/frame.h"
 #include "kv_common/product_api_feature.h"
 #include "kv_common/security_check_client.h"
 #include "kv_productinformation_clientimpl/product_detection_client.h"
@@ -28,7 +28,7 @@ struct CRxCollections {
     }
 
     Create channels;
-    std::array<Create, kBandCount> bands; // in the order of kBands
+    std::array<Create, kRxBandCount> bands; // in the order of kBands
 };
 
 template <const CRxChip& Chip>

@@ -4,13 +4,13 @@
 
 namespace {
 
-using enum EWord;
+using enum ERxWord;
 
 // clang-format off
-constexpr CIdRun kPelkaBandIds[] = {{100, 102, 100}, {3000, 3008, 100}, {4000, 4018, 100}, {5000, 5006, 100}};
-constexpr CIdRun kPelkaCommonIds[] = {{1000, 1001}, {2000, 2002}, {4400, 4400}};
+constexpr CRxIdRun kPelkaBandIds[] = {{100, 102, 100}, {3000, 3008, 100}, {4000, 4018, 100}, {5000, 5006, 100}};
+constexpr CRxIdRun kPelkaCommonIds[] = {{1000, 1001}, {2000, 2002}, {4400, 4400}};
 
-constexpr CReplyField kPelkaFields[] = {
+constexpr CRxReplyField kPelkaFields[] = {
     {14, 100, AmRegister, 100},
     {16, 101, AmRegister, 100},
     {18, 102, Signed64, 100},
@@ -30,24 +30,24 @@ constexpr CReplyField kPelkaFields[] = {
 };
 
 // 4017 has no field, so it is not stored.
-constexpr CStoreRun kPelkaStored[] = {
-    {{100, 101, 100}, EStore::AmRegister, 4},
-    {{3000, 3008, 100}, EStore::Offset, 4},
-    {{4000, 4000, 100}, EStore::Offset, 4},
-    {{4018, 4018, 100}, EStore::AsIs, 4},
-    {{4115, 4116}, EStore::AsIs},
-    {{4400, 4400}, EStore::AsIs},
-    {{5000, 5001, 100}, EStore::ChannelFilter, 2},
-    {{5002, 5002, 100}, EStore::ChannelFilterPair, 2},
-    {{5004, 5004, 100}, EStore::ChannelFilterPair, 2},
-    {{5006, 5006, 100}, EStore::AsIs, 2},
+constexpr CRxStoreRun kPelkaStored[] = {
+    {{100, 101, 100}, ERxStore::AmRegister, 4},
+    {{3000, 3008, 100}, ERxStore::Offset, 4},
+    {{4000, 4000, 100}, ERxStore::Offset, 4},
+    {{4018, 4018, 100}, ERxStore::AsIs, 4},
+    {{4115, 4116}, ERxStore::AsIs},
+    {{4400, 4400}, ERxStore::AsIs},
+    {{5000, 5001, 100}, ERxStore::ChannelFilter, 2},
+    {{5002, 5002, 100}, ERxStore::ChannelFilterPair, 2},
+    {{5004, 5004, 100}, ERxStore::ChannelFilterPair, 2},
+    {{5006, 5006, 100}, ERxStore::AsIs, 2},
 };
 
-constexpr CIdRun kNarrowBandIds[] = {{3000, 3008, 100}, {4000, 4014, 100}};
-constexpr CIdRun kNarrowCommonIds[] = {{1000, 1001}, {2000, 2002}, {4401, 4401}, {6000, 6004}};
+constexpr CRxIdRun kNarrowBandIds[] = {{3000, 3008, 100}, {4000, 4014, 100}};
+constexpr CRxIdRun kNarrowCommonIds[] = {{1000, 1001}, {2000, 2002}, {4401, 4401}, {6000, 6004}};
 
 // The frame of the generic chip, read otherwise.
-constexpr CReplyField kNarrowFields[] = {
+constexpr CRxReplyField kNarrowFields[] = {
     {20, 1000, Signed64},
     {22, 2000, Signed64},
     {24, 3000, Signed64, 100, 9},
@@ -63,17 +63,17 @@ constexpr CReplyField kNarrowFields[] = {
     {102, 1001, Signed64},
 };
 
-constexpr CStoreRun kNarrowStored[] = {
-    {{3000, 3008, 100}, EStore::Offset, 4},
-    {{4000, 4014, 100}, EStore::Offset, 4},
-    {{6000, 6004}, EStore::AsIs},
+constexpr CRxStoreRun kNarrowStored[] = {
+    {{3000, 3008, 100}, ERxStore::Offset, 4},
+    {{4000, 4014, 100}, ERxStore::Offset, 4},
+    {{6000, 6004}, ERxStore::AsIs},
 };
 
-constexpr CIdRun kDxrBandIds[] = {{5400, 5425, 50}, {5620, 5628, 20}};
-constexpr CIdRun kDxrCommonIds[] = {{5600, 5601}, {5610, 5612}, {5700, 5705}};
+constexpr CRxIdRun kDxrBandIds[] = {{5400, 5425, 50}, {5620, 5628, 20}};
+constexpr CRxIdRun kDxrCommonIds[] = {{5600, 5601}, {5610, 5612}, {5700, 5705}};
 
 // The AFC slopes come before the coarse AFC value.
-constexpr CReplyField kDxrFields[] = {
+constexpr CRxReplyField kDxrFields[] = {
     {14, 5600, Signed64},
     {16, 5610, Signed64},
     {18, 5620, Signed64, 20, 9},
@@ -93,9 +93,9 @@ constexpr std::size_t kShortestNarrowFrame = 43;
 constexpr std::uint16_t kChannelList = 0x40;
 constexpr std::uint16_t kNarrowChannelList = 0x20;
 
-bool Holds(const CIdRun& run, std::size_t bandIndex, std::int32_t id)
+bool Holds(const CRxIdRun& run, std::size_t bandIndex, std::int32_t id)
 {
-    const std::int32_t offset = IdFor(0, run.bandStep, bandIndex);
+    const std::int32_t offset = RxIdFor(0, run.bandStep, bandIndex);
     return id >= run.first + offset && id <= run.last + offset;
 }
 
@@ -112,7 +112,7 @@ constexpr CRxChip NarrowChip(const char* className, const char* sourceUnit, cons
             .fields = kNarrowFields,
             .isReplyChecked = false,
             .afcDoneAt = kAfcDoneAt,
-            .afcFedBackAt = kNone,
+            .afcFedBackAt = CRxChip::kNowhere,
             .shortestFirstFrame = kShortestNarrowFrame,
             .logsWaitFailure = false,
             .channelListTunings = kNarrowChannelList,
@@ -134,7 +134,7 @@ constinit const CRxChip kPelkaRx{.className = "CGsmRxSequence",
                                  .isReplyChecked = true,
                                  .afcDoneAt = kAfcDoneAt,
                                  .afcFedBackAt = kAfcDaAt,
-                                 .shortestFirstFrame = kNone,
+                                 .shortestFirstFrame = CRxChip::kNowhere,
                                  .logsWaitFailure = true,
                                  .channelListTunings = kChannelList,
                                  .stored = kPelkaStored,
@@ -156,27 +156,27 @@ constinit const CRxChip kDxrRx{.className = "CGsmDxrRxSequence",
                                .replyLength = 108,
                                .fields = kDxrFields,
                                .isReplyChecked = false,
-                               .afcDoneAt = kNone,
-                               .afcFedBackAt = kNone,
-                               .shortestFirstFrame = kNone,
+                               .afcDoneAt = CRxChip::kNowhere,
+                               .afcFedBackAt = CRxChip::kNowhere,
+                               .shortestFirstFrame = CRxChip::kNowhere,
                                .logsWaitFailure = false,
                                .channelListTunings = kChannelList,
                                .stored = {},
                                .queriesIndexes = false,
                                .hasSignedWrite = false};
 
-std::size_t BandIndex(std::int32_t band)
+std::size_t RxBandIndex(std::int32_t band)
 {
     for (std::size_t i = 0; i < kBands.size(); ++i) {
         if (kBands[i].code == band)
             return i;
     }
-    return kBandCount;
+    return kRxBandCount;
 }
 
 bool IsBandId(const CRxChip& chip, std::size_t bandIndex, std::int32_t id)
 {
-    for (const CIdRun& run : chip.bandIds) {
+    for (const CRxIdRun& run : chip.bandIds) {
         if (Holds(run, bandIndex, id))
             return true;
     }
@@ -185,16 +185,16 @@ bool IsBandId(const CRxChip& chip, std::size_t bandIndex, std::int32_t id)
 
 bool IsCommonId(const CRxChip& chip, std::int32_t id)
 {
-    for (const CIdRun& run : chip.commonIds) {
+    for (const CRxIdRun& run : chip.commonIds) {
         if (Holds(run, 0, id))
             return true;
     }
     return false;
 }
 
-const CStoreRun* FindStoreRun(const CRxChip& chip, std::int32_t id)
+const CRxStoreRun* FindStoreRun(const CRxChip& chip, std::int32_t id)
 {
-    for (const CStoreRun& run : chip.stored) {
+    for (const CRxStoreRun& run : chip.stored) {
         for (std::size_t band = 0; band < run.bands; ++band) {
             if (Holds(run.ids, band, id))
                 return &run;

@@ -98,21 +98,21 @@ void CheckMessage(ByteView frame)
     decoder.CheckMessageId(8, kRxSequenceId);
 }
 
-double ValueOf(EWord word, std::uint32_t raw)
+double ValueOf(ERxWord word, std::uint32_t raw)
 {
     const auto asSigned = static_cast<std::int16_t>(raw);
     switch (word) {
-    case EWord::Signed64:
+    case ERxWord::Signed64:
         return asSigned * kPerStep;
-    case EWord::Unsigned64:
+    case ERxWord::Unsigned64:
         return raw * kPerStep;
-    case EWord::Signed:
+    case ERxWord::Signed:
         return asSigned;
-    case EWord::Unsigned:
+    case ERxWord::Unsigned:
         return raw;
-    case EWord::AmRegister:
+    case ERxWord::AmRegister:
         return raw >= kAmSteps ? raw / double(kAmSteps) : -double(raw);
-    case EWord::AfcSlope:
+    case ERxWord::AfcSlope:
         return AfcSlope(raw);
     }
     return 0;
@@ -134,16 +134,16 @@ CRxReply ReadRxReply(const CRxChip& chip, ByteView frame, std::size_t bandIndex)
     }
 
     CheckLength(frame, chip.replyLength);
-    const bool hasAfc = chip.afcDoneAt != kNone && frame[chip.afcDoneAt] != 0;
-    if (hasAfc && chip.afcFedBackAt != kNone)
+    const bool hasAfc = chip.afcDoneAt != CRxChip::kNowhere && frame[chip.afcDoneAt] != 0;
+    if (hasAfc && chip.afcFedBackAt != CRxChip::kNowhere)
         reply.measuredAfc = static_cast<std::int16_t>(WordAt(frame, chip.afcFedBackAt));
-    if (bandIndex >= kBandCount)
+    if (bandIndex >= kRxBandCount)
         return reply;
 
-    for (const CReplyField& field : chip.fields) {
+    for (const CRxReplyField& field : chip.fields) {
         if (field.needsAfc && !hasAfc)
             continue;
-        const std::int32_t first = IdFor(field.id, field.bandStep, bandIndex);
+        const std::int32_t first = RxIdFor(field.id, field.bandStep, bandIndex);
         for (std::size_t i = 0; i < field.count; ++i)
             reply.values.push_back(
                 {first + static_cast<std::int32_t>(i), ValueOf(field.word, WordAt(frame, field.offset + 2 * i))});

@@ -24,7 +24,7 @@ struct CRxReply {
 };
 
 // Throws the server's error for a frame that is shorter than what is read from it, and, where the chip's replies
-// are checked, for a refusal or a frame that is not a reply to the sequence. `bandIndex` may be kBandCount: the
+// are checked, for a refusal or a frame that is not a reply to the sequence. `bandIndex` may be kRxBandCount: the
 // values are then left out.
 CRxReply ReadRxReply(const CRxChip& chip, ByteView frame, std::size_t bandIndex);
 

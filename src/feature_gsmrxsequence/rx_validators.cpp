@@ -10,8 +10,8 @@ namespace {
 constexpr std::int32_t kFirstChannel = 1;
 constexpr std::int32_t kLastChannel = 40;
 
-constexpr const char* kBandNames[kBandCount] = {"850TuningValue", "900TuningValue", "1800TuningValue",
-                                                "1900TuningValue"};
+constexpr const char* kBandNames[kRxBandCount] = {"850TuningValue", "900TuningValue", "1800TuningValue",
+                                                  "1900TuningValue"};
 
 } // namespace
 

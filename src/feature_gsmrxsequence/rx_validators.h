@@ -28,7 +28,7 @@ bool IsValidTuningValue(long id, std::wstring& description)
 
 // A collection that the host fills for storing: it admits the range, and describes nothing.
 template <long First, long Last>
-bool IsValid(long id, std::wstring&)
+bool IsStorableRxValue(long id, std::wstring&)
 {
     return id >= First && id <= Last;
 }
