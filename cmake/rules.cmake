@@ -8,8 +8,8 @@ function(add_dll name)
     set_target_properties(${name} PROPERTIES PREFIX "")
 endfunction()
 
-# compile_idl(<name>.idl [TYPELIB] [IMPORTS <other>...]): makes <name>.h and, if asked, <name>.tlb. The others are
-# libraries of the same folder that it imports, whose type libraries it refers to.
+# compile_idl(<name>.idl [TYPELIB] [IMPORTS <other>...]): makes <name>.h and, if asked, <name>.tlb.
+# An import is another library of this folder, compiled before, whose file and type library <name>.idl imports.
 function(compile_idl idl)
     cmake_parse_arguments(ARG "TYPELIB" "" "IMPORTS" ${ARGN})
     find_program(WIDL x86_64-w64-mingw32-widl REQUIRED)
@@ -18,18 +18,16 @@ function(compile_idl idl)
     # Wine's folders supply the standard imports. They are for this compiler only, never for the C++ one.
     set(widl ${WIDL} ${WIDL_PLATFORM} -I/usr/include/wine/wine/windows -L/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
         -I${CMAKE_CURRENT_SOURCE_DIR} -L${GENERATED_DIR})
-    set(imports ${ARG_IMPORTS})
-    list(TRANSFORM imports REPLACE "(.+)" "${CMAKE_CURRENT_SOURCE_DIR}/\\1.idl")
-    set(libraries ${ARG_IMPORTS})
-    list(TRANSFORM libraries REPLACE "(.+)" "${GENERATED_DIR}/\\1.tlb")
+    set(imported ${ARG_IMPORTS})
+    list(TRANSFORM imported REPLACE "(.+)" "${CMAKE_CURRENT_SOURCE_DIR}/\\1.idl;${GENERATED_DIR}/\\1.tlb")
 
     add_custom_command(OUTPUT ${GENERATED_DIR}/${name}.h
         COMMAND ${widl} -h -o ${GENERATED_DIR}/${name}.h ${source}
-        DEPENDS ${source} ${imports})
+        DEPENDS ${source} ${imported})
     if(ARG_TYPELIB)
         add_custom_command(OUTPUT ${GENERATED_DIR}/${name}.tlb
             COMMAND ${widl} -t -o ${GENERATED_DIR}/${name}.tlb ${source}
-            DEPENDS ${source} ${imports} ${libraries})
+            DEPENDS ${source} ${imported})
     endif()
 endfunction()
 

@@ -1,9 +1,10 @@
-// A test station at its smallest: it lists the phone's bands, receives, transmits, runs multislot bursts and tunes
-// the receiver.
+// A test station at its smallest: it lists the phone's bands, receives, transmits, runs multislot bursts, tunes the
+// receiver and the Tx power, and tunes the transmitter of a Dxr RF engine.
 #include "host/host.h"
 
 #include <kv_gsmrf_lib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -101,6 +102,121 @@ void SendBursts(IGsmRf& root)
     std::printf("Multislot    GSM900, %ld bursts\n", count);
 }
 
+// ---- Dxr Tx tuning
+
+constexpr LONG kDxrPositions = 3; // Low, Mid and High in the band
+constexpr LONG kDxrPaModes = 2;
+
+// What a Dxr transmitter gives over its control range: the amplitude saturates, and the phase turns with it.
+void SweepDxrTransmitter(IGsmDxrAmplPhaseData& sweep, LONG position)
+{
+    for (int i = 0; i < 32; ++i) {
+        const double voltage = i / 10.0;
+        const double amplitude = (11.5 + 0.25 * position) * std::tanh(0.45 * voltage * voltage);
+        Check(sweep.Add(voltage, amplitude, 0.05 + 0.04 * voltage * voltage));
+    }
+}
+
+// The levels of GSM900, 2 dB apart from the highest down.
+ComPtr<IGsmDxrCalculationParameters> DxrCalculation(IGsmDxrTxTuning& tuning, LONG paMode)
+{
+    ComPtr<IGsmDxrCalculationParameters> parameters;
+    Check(tuning.CreateCalculationParameters(parameters.GetAddressOf()));
+    SAFEARRAY* levels = SafeArrayCreateVector(VT_R8, 0, 23);
+    for (LONG j = 0; j < 23; ++j) {
+        double level = 33.0 - 2 * j;
+        SafeArrayPutElement(levels, &j, &level);
+    }
+    const HRESULT hr = parameters->put_TargetPowerLevels(&levels);
+    SafeArrayDestroy(levels);
+    Check(hr);
+    Check(parameters->put_PaMode(paMode));
+    Check(parameters->put_FeedbackScale(2.5));
+    return parameters;
+}
+
+void TuneDxrTransmitter(IGsmRf& root)
+{
+    ComPtr<IGsmRfProto> proto;
+    ComPtr<IGsmDxrTxTuning> tuning;
+    Check(root.QueryInterface(IID_PPV_ARGS(proto.GetAddressOf())));
+    Check(proto->get_GsmDxrTxTuning(tuning.GetAddressOf()));
+    Check(tuning->put_Band(kGsm900));
+
+    ComPtr<IGsmDxrTxTuningParameters> measurement;
+    ComPtr<IGsmDxrTxAdcValues> readings;
+    Check(tuning->CreateTxTuningParameters(measurement.GetAddressOf()));
+    Check(tuning->MeasureTxAdcValues(measurement.Get(), readings.GetAddressOf()));
+
+    ComPtr<IGsmDxrTxTuningResults> results;
+    Check(tuning->CreateTxTuningResults(results.GetAddressOf()));
+    for (LONG position = 0; position < kDxrPositions; ++position) {
+        ComPtr<IGsmDxrAmplPhaseData> sweep;
+        Check(tuning->CreateAmplPhaseData(sweep.GetAddressOf()));
+        SweepDxrTransmitter(*sweep.Get(), position);
+        for (LONG paMode = 0; paMode < kDxrPaModes; ++paMode)
+            Check(tuning->Calculate(position, sweep.Get(), readings.Get(), DxrCalculation(*tuning.Get(), paMode).Get(),
+                                    results.Get()));
+    }
+    Check(tuning->WriteTuningTables(results.Get()));
+
+    ComPtr<IGsmDxrCommonTxData> common;
+    Check(tuning->CreateCommonTxData(common.GetAddressOf()));
+    Check(tuning->WriteCommonTxData(common.Get()));
+    Check(tuning->ReloadTuningValues());
+
+    ComPtr<IGsmDxrPowerLevels> levels;
+    ComPtr<IGsmDxrPowerLevel> top;
+    LONG ramp = 0;
+    LONG amOffset = 0;
+    Check(results->GetPowerLevels(0, 1, levels.GetAddressOf()));
+    Check(levels->get_Item(1, top.GetAddressOf()));
+    Check(top->get_Ramp(&ramp));
+    Check(top->get_AmOffset(&amOffset));
+    std::printf("Dxr Tx       GSM900, %ld positions in %ld PA modes written, top level ramp %ld, AM offset %ld\n",
+                kDxrPositions, kDxrPaModes, ramp, amOffset);
+}
+
+// ---- Tx power level tuning
+
+// GSM900 GMSK with the high-power PA: the table's base coefficient, then those of its first power levels.
+constexpr LONG kGsm900HighPaBase = 6400;
+constexpr double kCoefficients[] = {0.5, 0.6, 0.7, 0.8};
+constexpr LONG kTxPowerClass = 5;
+constexpr LONG kHighPa = 1;
+
+// Has the phone transmit one burst for each level above the base, then stores the levels and reads them back, as
+// differences to the base.
+void TuneTxPower(IGsmRf& root)
+{
+    ComPtr<IGsmTxPowerLevelTuning> first;
+    ComPtr<IGsmTxPowerLevelTuning3> tuning;
+    Check(root.get_GsmTxPowerLevelTuning(first.GetAddressOf()));
+    Check(first.CopyTo(tuning.GetAddressOf()));
+    VARIANT_BOOL isSupported = VARIANT_FALSE;
+    Check(tuning->get_IsFeatureSupported(&isSupported));
+
+    ComPtr<IDoubleValues> values;
+    Check(tuning->CreateDoubleValues(kGsm900, 0, kHighPa, values.GetAddressOf()));
+    for (LONG i = 0; i < std::ssize(kCoefficients); ++i)
+        Check(values->Add(kGsm900HighPaBase + i, kCoefficients[i]));
+    Check(tuning->SendCoefficients(values.Get(), kChannel, 0, 1, 1, kTxPowerClass));
+    Check(tuning->Stop());
+    std::printf("Tx power     GSM900, channel %ld, %zu bursts; DSP feature %s\n", kChannel,
+                std::size(kCoefficients) - 1, isSupported ? "on" : "off");
+
+    ComPtr<IDoubleValues> stored;
+    Check(tuning->Write(values.Get()));
+    Check(tuning->Read(kGsm900, 0, kHighPa, stored.GetAddressOf()));
+    std::printf("Stored       base %.4f, levels", kCoefficients[0]);
+    for (LONG i = 1; i < std::ssize(kCoefficients); ++i) {
+        double difference = 0;
+        Check(stored->GetValue(kGsm900HighPaBase + i, &difference));
+        std::printf(" +%.4f", difference);
+    }
+    std::printf("\n");
+}
+
 // Each RF chip in turn, as the host tells it; the phone answers as such a chip does. Values are stored only where the
 // chip's sequence can store them.
 void TuneReceiver(IGsmRf& root, Simulator::CHost& host)
@@ -155,8 +271,10 @@ void Run(Simulator::CHost& host)
     Transmit(*control.Get());
     SendBursts(*root.Get());
     TuneReceiver(*root.Get(), host);
+    TuneTxPower(*root.Get());
     Check(control->SetRfOff());
     std::printf("RF off       RSSI %.2f dBm\n", ReadRssi(*root.Get()));
+    TuneDxrTransmitter(*root.Get());
 }
 
 } // namespace

@@ -74,3 +74,33 @@ STDMETHODIMP CGsmRf::get_GsmRxSequence(IGsmRxSequence3** feature)
         return sequence->QueryInterface(IID_PPV_ARGS(feature));
     });
 }
+
+STDMETHODIMP CGsmRf::get_GsmDxrTxTuning(IGsmDxrTxTuning** feature)
+{
+    return ComCall("CGsmRf::get_GsmDxrTxTuning", Log(), [&] { return GetFeature(m_pelka, m_dxrTxTuning, feature); });
+}
+
+// The class that fits the phone's RF chip. Each class keeps its own object, so a change of chip leaves the other
+// cached.
+STDMETHODIMP CGsmRf::get_GsmTxPowerLevelTuning(IGsmTxPowerLevelTuning** feature)
+{
+    return ComCall("CGsmRf::get_GsmTxPowerLevelTuning", Log(), [&] {
+        switch (ReadRfChip(FindSubsystemAccess())) {
+        case ERfChip::MorabPlus:
+            return GetFeature(m_morabPlus, m_morabPlusTxPowerLevelTuning, feature);
+        case ERfChip::Tarvo:
+            return GetFeature(m_tarvo, m_tarvoTxPowerLevelTuning, feature);
+        default:
+            return GetFeature(m_pelka, m_txPowerLevelTuning, feature);
+        }
+    });
+}
+
+STDMETHODIMP CGsmRf::get_GsmTxPowerLevelTuning(IGsmTxPowerLevelTuning3** feature)
+{
+    return ComCall("CGsmRf::get_GsmTxPowerLevelTuning", Log(), [&] {
+        ComPtr<IGsmTxPowerLevelTuning> first;
+        CheckHr(get_GsmTxPowerLevelTuning(first.GetAddressOf()), kUnit.Here());
+        return first->QueryInterface(IID_PPV_ARGS(feature));
+    });
+}

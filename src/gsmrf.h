@@ -7,7 +7,9 @@
 #include "feature_gsmrfinfo/gsmrfinfo.h"
 #include "feature_gsmrssi/gsmrssi.h"
 #include "feature_gsmrxsequence/gsmrxsequence.h"
+#include "feature_gsmtxpowerleveltuning/gsmtxpowerleveltuning.h"
 #include "feature_hidden_gsmpermupdate/gsmpermupdate.h"
+#include "feature_igsmdxrtxtuning/igsmdxrtxtuning.h"
 
 class CGsmRf final : public CProductApiFeature<CGsmRf, IGsmRf, IGsmRf2, IGsmRf3, CDualWithoutErrorInfo<IGsmRfProto>,
                                                CEventSource<IGsmRfEvents>> {
@@ -18,16 +20,17 @@ public:
     STDMETHODIMP get_GsmMultiSlot(IGsmMultiSlot** feature) override;
     STDMETHODIMP get_GsmRssi(IGsmRssi** feature) override;
     STDMETHODIMP get_GsmRfInfo(IGsmRfInfo** feature) override;
+    STDMETHODIMP get_GsmDxrTxTuning(IGsmDxrTxTuning** feature) override;
+    STDMETHODIMP get_GsmTxPowerLevelTuning(IGsmTxPowerLevelTuning** feature) override;
+    STDMETHODIMP get_GsmTxPowerLevelTuning(IGsmTxPowerLevelTuning3** feature) override;
 
     // The class of the phone's RF chip; IGsmRf3 hands out the newest interface of the same object.
     STDMETHODIMP get_GsmRxSequence(IGsmRxSequence** feature) override;
     STDMETHODIMP get_GsmRxSequence(IGsmRxSequence3** feature) override;
 
     // The tunings are still to come.
-    STDMETHODIMP get_GsmTxPowerLevelTuning(IDispatch**) override { return E_NOTIMPL; }
     STDMETHODIMP get_GsmTxIqSelfTuning(IDispatch**) override { return E_NOTIMPL; }
     STDMETHODIMP get_GsmTxIqTuning(IDispatch**) override { return E_NOTIMPL; }
-    STDMETHODIMP get_GsmDxrTxTuning(IDispatch**) override { return E_NOTIMPL; }
 
 private:
     // What the features of one RF chip get, and how handing one of them out is logged.
@@ -44,6 +47,9 @@ private:
     std::recursive_mutex m_cacheLock;
     // The features end in the reverse of this order, the RF control last.
     ComPtr<CGsmRfControl> m_rfControl;
+    ComPtr<CGsmTxPowerLevelTuning> m_txPowerLevelTuning;
+    ComPtr<CGsmMorabPlusTxPowerLevelTuning> m_morabPlusTxPowerLevelTuning;
+    ComPtr<CGsmTarvoTxPowerLevelTuning> m_tarvoTxPowerLevelTuning;
     ComPtr<CGsmMultiSlot> m_multiSlot;
     ComPtr<CGsmRssi> m_rssi;
     ComPtr<CGsmRfInfo> m_rfInfo;
@@ -51,6 +57,7 @@ private:
     ComPtr<CGsmTarvoRxSequence> m_tarvoRxSequence;
     ComPtr<CGsmMorabRxSequence> m_morabRxSequence;
     ComPtr<CGsmDxrRxSequence> m_dxrRxSequence;
+    ComPtr<CGsmDxrTxTuning> m_dxrTxTuning;
 
     std::recursive_mutex m_memoryLock;
     CChip m_pelka{{*this, m_memoryLock, kPmmPelka2}, "CGsmRf::get_GsmFeatureT", 179};

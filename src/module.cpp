@@ -22,8 +22,9 @@ public:
     static HRESULT CanUnloadNow() { return CModuleLock::IsHeld() ? S_FALSE : S_OK; }
 
 private:
-    CClassFactory m_classMap[1] = {
+    CClassFactory m_classMap[2] = {
         {CLSID_GsmRf, CreateInstanceAs<CGsmRf>},
+        {CLSID_GsmDxrTxTuning, CreateInstanceAs<CGsmDxrTxTuning>},
     };
 };
 

@@ -102,6 +102,7 @@ TEST(OwnInterfaces, HaveTheirMembersInOrder)
         "GsmRfControl GsmRxSequence GsmTxPowerLevelTuning GsmTxIqSelfTuning GsmMultiSlot GsmRssi GsmRfInfo";
     const std::string parameters = "Band Band= Channel Channel= Afc Afc= OperationMode OperationMode= ";
     const std::string info = "BandCount GetBand EdgeSupported Refresh IsEdgeBand";
+    const std::string txPower = "Start Send SendCoefficients Write Stop CreateTxSequence CreateDoubleValues";
     const std::pair<const wchar_t*, std::string> interfaces[] = {
         {L"{797bae8b-4a86-4548-9c4f-1ee7accbca94}", root},
         {L"{c0aa6118-c312-41c8-a41b-06a8b46ca749}", root + " GsmTxIqTuning"},
@@ -143,6 +144,45 @@ TEST(OwnInterfaces, HaveTheirMembersInOrder)
         {L"{e2dfc3c6-ed0a-4c11-aacb-41f5cdcfff17}",
          "Reserved1 Reserved2 CreateRxSequenceParameters GetChannelFrequencies Tune Write WaitForTuningResults "
          "StartTune WriteSigned CreateTuningValues"},
+        {L"{8f855c73-9ce8-44ae-a131-6151d27d5d66}", "ChannelNumber LevelData TxPowerClass PaMode"},
+        {L"{7895de54-38c2-4054-b01e-6724b174f979}",
+         "Count Item _NewEnum Band Band= Edge Edge= Selection Selection= BaseLevel BaseLevel= RepeatCount RepeatCount= "
+         "OnCount OnCount= OffTime OffTime= Add Clear"},
+        {L"{9185824d-db8a-495f-9b63-806c60fe9dca}", txPower},
+        {L"{d5256132-65ec-4ca4-8ddd-3e7f018729fa}", txPower + " Read"},
+        {L"{2d71cd8c-c710-496f-8fc4-1e70d9ba8fb0}", txPower + " Read IsFeatureSupported SendCoefficients2"},
+    };
+    for (const auto& [id, members] : interfaces)
+        EXPECT_EQ(Members(LIBID_KvGsmRfLib, id), members);
+}
+
+// The order of getter and setter changes from one property to the next, as stations have it.
+TEST(DxrInterfaces, HaveTheirMembersInOrder)
+{
+    const std::string settings = "Setting4 Setting4= Setting5 Setting5= Setting6 Setting6= Setting7 Setting7= "
+                                 "Setting8 Setting8= Setting9 Setting9=";
+    const std::pair<const wchar_t*, std::string> interfaces[] = {
+        {L"{f63c0615-a897-4e8d-80ea-0beabf832947}", "Amplitude= Amplitude Phase= Phase ControlVoltage= ControlVoltage"},
+        {L"{c2850269-d820-4e73-a658-bf5a2695d6dc}", "Count Item Add _NewEnum"},
+        {L"{60405c28-543d-48fb-8095-e5e64e135c11}",
+         "TargetPowerLevels= TargetPowerLevels PaMode= PaMode PaModeSwitchLevel= PaModeSwitchLevel "
+         "FeedbackScale= FeedbackScale"},
+        {L"{572be7e2-f923-44d1-bbb7-52acc090d421}", "ISamples= ISamples QSamples= QSamples"},
+        {L"{3f8718cd-0ad3-4e89-8765-400cbfc31ead}", "Values"},
+        {L"{9b30a301-0e8f-4daa-ae39-266c482e9f3e}",
+         "Band Band= Channel= Channel Setting1= Setting1 Setting2= Setting2 Setting3= Setting3 Entry= Entry " +
+             settings},
+        {L"{79a36f0a-82cf-437a-b953-0275d01bc693}",
+         "Ramp Ramp= AmOffset AmOffset= PaMode PaMode= Flag Flag= Pscale Pscale="},
+        {L"{5d08d1e0-0f77-4491-817c-a476d99b00d5}", "Count Item _NewEnum Add"},
+        {L"{3c3e676e-3e50-42b2-acf8-d6069e96b195}",
+         "Band Band= GetAmAmTable SetAmAmTable GetAmPmTable SetAmPmTable GetPowerLevels SetPowerLevels "
+         "SetPaModeSwitchLevel GetPaModeSwitchLevel"},
+        {L"{65db0c28-0bcf-4c7a-9495-6bff5680bebe}", "GetWord SetWord Byte1 Byte1= Byte2 Byte2= Byte3 Byte3="},
+        {L"{b2139f01-3fad-4372-8612-cb30f134332c}",
+         "Band= CreateTxTuningParameters CreateCalculationParameters CreateIqSamples MeasureTxAdcValues "
+         "CreateAmplPhaseData Reserved CreateTxTuningResults Calculate WriteTuningTables CreateCommonTxData "
+         "WriteCommonTxData ReloadTuningValues"},
     };
     for (const auto& [id, members] : interfaces)
         EXPECT_EQ(Members(LIBID_KvGsmRfLib, id), members);

@@ -5,7 +5,7 @@ Sub Expect(actual, expected)
     If actual <> expected Then WScript.Echo "Wrong: " & actual & " instead of " & expected
 End Sub
 
-Dim host, root, rx, bursts, burst, types, sequence, settings, values
+Dim host, root, rx, bursts, burst, types, sequence, settings, values, tuning
 Set host = CreateObject("GsmSimulator.Host")
 Set root = host.CreateRoot()
 
@@ -35,6 +35,13 @@ Set values = sequence.Tune(settings)
 Expect values.Count, 44
 Expect values.Item(4).Name, "SNR level. Unit of measure: [dBm]."
 sequence.Write values
+
+Set tuning = root.GsmTxPowerLevelTuning
+Set values = tuning.CreateDoubleValues(0, 0, 1)
+values.Add 6400, 0.5
+values.Add 6401, 0.75
+tuning.Write values
+Expect tuning.Read(0, 0, 1).GetValue(6401), 0.25
 
 On Error Resume Next
 root.GsmRssi.ReadRssi 3

@@ -5,7 +5,8 @@ namespace Simulator {
 namespace {
 
 enum EMessage : std::uint8_t { kInfoQuery = 15, kInfo };
-enum ESubBlock : std::uint16_t { kBandRecords = 10, kCommonRecords };
+enum ESubBlock : std::uint16_t { kBandRecords = 10, kCommonRecords, kGsmFeatures = 22 };
+enum EInformation : std::uint32_t { kGsmFeatureInformation = 0x10 };
 
 void AppendWords(Bytes& message, std::initializer_list<std::uint16_t> words)
 {
@@ -25,7 +26,19 @@ Bytes CCommonDspServer::Answer(const Bytes& request) const
 {
     if (request.at(kMessageIdAt) != kInfoQuery)
         return Refuse(request, ERefusal::NotIdentified);
+    return NumberAt(request, 12, 4) == kGsmFeatureInformation ? TellGsmFeatures(request) : TellRecords(request);
+}
 
+Bytes CCommonDspServer::TellGsmFeatures(const Bytes& request) const
+{
+    Bytes message = {kInfo, 0, 0, 0, /* the status: */ 0, 0, /* one sub-block: */ 1};
+    AppendWords(message, {kGsmFeatures, 8});
+    AppendNumber(message, gsmFeatures, 4);
+    return ReplyTo(request, message);
+}
+
+Bytes CCommonDspServer::TellRecords(const Bytes& request) const
+{
     Bytes message = {kInfo, 0, 0, 0, /* the status: */ 0, 0};
     AppendNumber(message, bands.size() + common.size(), 1);
     for (const CBandRecords& records : bands) {

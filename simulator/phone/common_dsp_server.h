@@ -33,6 +33,11 @@ public:
         {4, {8, 110}, {15, 2}, {13, 98}, {14, 64}, {20, 98}},
     };
     std::vector<CCommonRecords> common = {{{9, 4}, {10, 4}, {11, 10}}};
+    std::uint32_t gsmFeatures = 1;
+
+private:
+    Bytes TellRecords(const Bytes& request) const;
+    Bytes TellGsmFeatures(const Bytes& request) const;
 };
 
 } // namespace Simulator

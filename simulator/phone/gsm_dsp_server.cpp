@@ -1,5 +1,7 @@
 #include "phone/gsm_dsp_server.h"
 
+#include "phone/dxr_tx_adc.h"
+
 namespace Simulator {
 
 namespace {
@@ -9,6 +11,8 @@ enum EMessage : std::uint8_t {
     kStop = 15,
     kTransmit,
     kReceive,
+    kTxPowerSequence,
+    kTuningValuesRead = 29,
     kMultiSlot = 146,
     kVersionQuery = 160,
     kVersion,
@@ -32,13 +36,18 @@ Bytes CGsmDspServer::Answer(const Bytes& request)
     case kStop:
     case kTransmit:
     case kReceive:
+    case kTxPowerSequence:
         m_isReceiving = message == kReceive;
         return ReplyTo(request, {message});
     case CRxSequenceServer::kMessageId:
         return m_rxSequence.Answer(request);
+    case kTuningValuesRead:
+        return ReplyTo(request, {message});
     case kMultiSlot:
         m_isReceiving = true;
         return ReplyTo(request, {kMultiSlotStatus, 0, 0});
+    case kDxrTxAdcMeasurement:
+        return MeasureDxrTxAdc(request);
     case kVersionQuery:
         return ReplyTo(request, {kVersion, 1, kDspVersion});
     default:

@@ -40,6 +40,7 @@ void RegisterTypeLibrary(const path& dll)
 void RegisterAll(const path& folder)
 {
     RegisterServer(CLSID_GsmRf, folder / "kv_gsmrf_impl.dll");
+    RegisterServer(CLSID_GsmDxrTxTuning, folder / "kv_gsmrf_impl.dll");
     RegisterTypeLibrary(folder / "kv_utility_lib.dll");
     RegisterTypeLibrary(folder / "kv_gsmrf_lib.dll");
 

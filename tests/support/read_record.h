@@ -3,10 +3,12 @@
 
 #include "support/hex.h"
 
+#include <cstring>
 #include <utility>
 
 // A record in a line: ">Name" and "<Name" for entering and leaving, "+Name" and "-Name" for an object's making and
-// ending, "84060005: text" for an error, "[00 01] text" for a frame, "(17)-5" for a value and its tag.
+// ending, "84060005: text" for an error, "[00 01] text" for a frame, "(17)-5" for a value and its tag,
+// "(22)0.5" for a double.
 inline std::string ReadRecord(std::span<const std::uint8_t> bytes)
 {
     const auto take = [&](std::size_t count) { return std::exchange(bytes, bytes.subspan(count)).first(count); };
@@ -21,8 +23,14 @@ inline std::string ReadRecord(std::span<const std::uint8_t> bytes)
         if (tag == 1) {
             const auto text = take(takeNumber());
             line.append(text.begin(), text.end());
-        } else if (tag == 2 || tag == 17) {
+        } else if (tag == 2 || tag == 16 || tag == 17) {
             line += '(' + std::to_string(tag) + ')' + std::to_string(static_cast<std::int32_t>(takeNumber()));
+        } else if (tag == 22) {
+            double value = 0;
+            std::memcpy(&value, take(8).data(), sizeof value);
+            char digits[32];
+            std::snprintf(digits, sizeof digits, "(22)%.17g", value);
+            line += digits;
         } else if (tag == 3) {
             line += Code(takeNumber()) + ": ";
         } else if (tag == 4) {

@@ -1,0 +1,89 @@
+// The Tx power coefficients: the tables they make up, what sets the RF chips apart, and how a coefficient is stored.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+// Identifiers from `first` to `last`, both included.
+struct CIdRange {
+    std::int32_t first;
+    std::int32_t last;
+
+    constexpr bool Holds(std::int32_t id) const { return id >= first && id <= last; }
+};
+
+// One table for a band, a modulation and a PA mode: its base coefficient at `ids.first`, then one coefficient for
+// each power level. A High-PA table ends in three raw values, each followed by one more identifier.
+struct CCoefficientTable {
+    std::int32_t band; // as the interfaces number it
+    bool isEdge;
+    bool isHighPa;
+    CIdRange ids;
+};
+
+// clang-format off
+inline constexpr CCoefficientTable kCoefficientTables[] = {
+    // GMSK
+    {6, false, false, {6100, 6118}}, {6, false, true, {6200, 6224}},
+    {0, false, false, {6300, 6318}}, {0, false, true, {6400, 6424}},
+    {1, false, false, {6500, 6519}}, {1, false, true, {6600, 6627}},
+    {2, false, false, {6700, 6718}}, {2, false, true, {6800, 6826}},
+    // 8-PSK
+    {6, true, false, {6900, 6915}}, {6, true, true, {7000, 7021}},
+    {0, true, false, {7100, 7115}}, {0, true, true, {7200, 7221}},
+    {1, true, false, {7300, 7316}}, {1, true, true, {7400, 7424}},
+    {2, true, false, {7500, 7516}}, {2, true, true, {7600, 7624}},
+};
+// clang-format on
+
+// Units of a stored base coefficient, and of a level's difference to the base.
+inline constexpr double kBaseSteps = 1024;
+inline constexpr double kLevelSteps = 16384;
+
+// Every table, and the gaps between them.
+inline constexpr CIdRange kAllCoefficients{6100, 7624};
+
+// What sets an RF chip's Tx power tuning apart from the others.
+struct CTxPowerChip {
+    // The tables whose collections the chip hands out.
+    std::span<const CCoefficientTable> tables;
+    // Its tables are GMSK High-PA ones, so a band alone chooses one.
+    bool isChosenByBand;
+    // Whether the DSP is asked where the records are, or the chip's own index table is taken as it stands.
+    bool asksForRecords;
+    // A level below the base is stored as its negative difference, rather than as 0.
+    bool keepsLevelsBelowBase;
+    // Knows no raw values and no 8-PSK, not even in what a caller asks to read.
+    bool isGmskHighPaOnly;
+};
+
+extern const CTxPowerChip kPelkaTxPower;
+extern const CTxPowerChip kMorabPlusTxPower;
+extern const CTxPowerChip kTarvoTxPower;
+
+// Null when the chip has no such table; `edge` and `paMode` count as flags.
+const CCoefficientTable* FindTable(const CTxPowerChip& chip, std::int32_t band, std::int32_t edge, std::int32_t paMode);
+
+// Of the sixteen tables, whatever the chip.
+std::optional<std::int32_t> GetBaseId(std::int32_t band, std::int32_t edge, std::int32_t paMode);
+std::optional<std::int32_t> GetBandCodeOfId(std::int32_t id);
+bool IsBaseId(std::int32_t id);
+bool IsRawValueId(std::int32_t id);
+bool IsEdgeId(std::int32_t id);
+bool IsHighPaId(std::int32_t id);
+
+// The band code that the DSP has for a band sent with 8-PSK; none for a band that it does not know.
+std::optional<std::int32_t> EdgeBandCode(std::int32_t band);
+
+enum class ECoefficientKind { Base, RawValue, Level };
+
+// How the chip stores and reads the coefficient of this identifier.
+ECoefficientKind KindOf(const CTxPowerChip& chip, std::int32_t id);
+
+// A base in units of 2^-10, to the nearest, halves up.
+double StoredBase(double base);
+// A level as its difference to the base, in units of 2^-14.
+double StoredLevel(const CTxPowerChip& chip, double level, double base);
+// What Read hands out for a stored number: levels stay relative to the base.
+double ReadValue(ECoefficientKind kind, double stored);

@@ -1,0 +1,30 @@
+#include "feature_gsmtxpowerleveltuning/feature_query.h"
+
+namespace {
+
+// Offsets in the answer.
+constexpr std::size_t kStatusAt = 13;
+constexpr std::size_t kBlockCountAt = 15;
+constexpr std::size_t kBlockIdAt = 16;
+constexpr std::size_t kFeaturesEnd = 24; // the features are a 32-bit number that ends here
+
+constexpr std::uint16_t kGsmFeatureBlock = 22;
+constexpr std::uint8_t kFeatureBit = 0x01;
+
+} // namespace
+
+bool IsGsmFeatureSupported(ByteView reply, CSourceUnit unit)
+{
+    Verify(reply.size() > Frame::kSubMessageId, STREAM_E_EMPTY_REPLY, unit.Here());
+    const auto byteAt = [&](std::size_t offset) {
+        Verify(offset < reply.size(), SERVER_E_END_OF_DATA, unit.Here());
+        return reply[offset];
+    };
+
+    if (byteAt(kStatusAt) != 0)
+        return false;
+    Verify(byteAt(kBlockCountAt) == 1, GSMRF_E_TXPOWER_FEATURE_BLOCKS, unit.Here());
+    Verify((byteAt(kBlockIdAt) << 8 | byteAt(kBlockIdAt + 1)) == kGsmFeatureBlock, SERVER_E_UNKNOWN_SUB_BLOCK,
+           unit.Here());
+    return (byteAt(kFeaturesEnd - 1) & kFeatureBit) != 0;
+}

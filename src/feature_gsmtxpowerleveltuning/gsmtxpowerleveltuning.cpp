@@ -1,0 +1,329 @@
+#include "feature_gsmtxpowerleveltuning/gsmtxpowerleveltuning.h"
+
+#include "com_collections/double_values.h"
+#include "feature_gsmtxpowerleveltuning/feature_query.h"
+#include "feature_gsmtxpowerleveltuning/gsmtxsequence.h"
+#include "feature_gsmtxpowerleveltuning/sequence_levels.h"
+#include "kv_common/create_object.h"
+
+#include <wkm_common_dsp_test_kpl.h>
+#include <wkm_gsm_dsp_test_kpl.h>
+
+#include <cmath>
+
+using namespace Oxv::ServerApi::GsmDspTest;
+
+constinit const CTxPowerClass kGsmTxPowerLevelTuning{
+    "CGsmTxPowerLevelTuning", CSourceUnit(R"(feature_gsmtxpowerleveltuning\gsmtxpowerleveltuning)"), kPelkaTxPower};
+constinit const CTxPowerClass kGsmMorabPlusTxPowerLevelTuning{
+    "CGsmMorabPlusTxPowerLevelTuning", CSourceUnit(R"(feature_gsmtxpowerleveltuning\gsmmorabplustxpowerleveltuning)"),
+    kMorabPlusTxPower};
+constinit const CTxPowerClass kGsmTarvoTxPowerLevelTuning{
+    "CGsmTarvoTxPowerLevelTuning", CSourceUnit(R"(feature_gsmtxpowerleveltuning\gsmtarvotxpowerleveltuning)"),
+    kTarvoTxPower};
+
+namespace {
+
+constexpr DWORD kFeatureQueryTimeOut = 5000; // ms
+constexpr std::uint8_t kInformationReply = 16;
+
+// A collection of the coefficients of one table, or of all of them.
+class CCoefficientValues final : public ICollectionValuesImpl {
+public:
+    explicit CCoefficientValues(CIdRange range) : m_range(range) {}
+
+private:
+    bool IsValid(LONG identifier, std::wstring&) const override { return m_range.Holds(identifier); }
+
+    const CIdRange m_range;
+};
+
+HRESULT CreateCoefficientValues(CIdRange range, IDoubleValues** values)
+{
+    return CreateInstanceAs<CCoefficientValues>(IID_IDoubleValues, reinterpret_cast<void**>(values), range);
+}
+
+// Leaves out a value that the collection does not admit.
+void AddCoefficient(IDoubleValues& values, LONG id, double value, CLocation location)
+{
+    const HRESULT hr = values.Add(id, value);
+    Verify(SUCCEEDED(hr) || hr == VALUES_E_NOT_ADMITTED, GSMRF_E_TXPOWER_VALUE_REFUSED, location);
+}
+
+template <class Interface, class Value>
+Value ReadProperty(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*getter)(Value*), CLocation location)
+{
+    Value value{};
+    CheckHr((object.*getter)(&value), location);
+    return value;
+}
+
+} // namespace
+
+STDMETHODIMP CTxPowerLevelTuning::Start()
+{
+    return ComCall(Trace("Start"), Log(), GSMRF_E_TXPOWER_START, [] { return S_OK; });
+}
+
+// A transmitter that may still be on is reported.
+STDMETHODIMP CTxPowerLevelTuning::Stop()
+{
+    return ComCall(Trace("Stop"), Log(), GSMRF_E_TXPOWER_STOP, [&] {
+        CheckHr(GetRfControl().SetRfOff(), m_identity.unit.Here());
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CTxPowerLevelTuning::CreateTxSequence(IGsmTxSequence** sequence)
+{
+    return ComCall(Trace("CreateTxSequence"), Log(), GSMRF_E_TXPOWER_CREATE_SEQUENCE, [&] {
+        Verify(sequence != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(790));
+        CheckHr(CreateObject<CGsmTxSequence>(sequence), At(793));
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CTxPowerLevelTuning::CreateDoubleValues(LONG band, LONG edge, LONG paMode, IDoubleValues** values)
+{
+    return ComCall(Trace("CreateDoubleValues"), Log(), GSMRF_E_TXPOWER_TABLE, [&] {
+        Verify(values != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(834));
+        const CCoefficientTable* table = FindTable(m_chip, band, edge, paMode);
+        if (table == nullptr)
+            return WithoutErrorInfo(GSMRF_E_TXPOWER_TABLE);
+        CheckHr(CreateCoefficientValues(table->ids, values), At(843));
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CTxPowerLevelTuning::Read(LONG band, LONG edge, LONG paMode, IDoubleValues** values)
+{
+    return ComCall(Trace("Read"), Log(), [&] {
+        Verify(values != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(1224));
+        // Such a chip chooses its table, and so the base, by the band alone.
+        if (m_chip.isGmskHighPaOnly) {
+            edge = 0;
+            paMode = 1;
+        }
+        try {
+            ComPtr<IDoubleValues> stored;
+            CheckHr(CreateDoubleValues(band, edge, paMode, stored.GetAddressOf()), At(1228));
+            CheckHr(CreateDoubleValues(band, edge, paMode, values), At(1229));
+            const auto baseId = GetBaseId(band, edge, paMode);
+            if (!baseId)
+                return Error(GSMRF_E_PERM_UNKNOWN_ID);
+
+            const auto memory = GetPermUpdate();
+            UpdateIndexesIfDue(*memory);
+            memory->Read(*baseId, *stored.Get());
+            for (const auto& [id, value] : ReadCoefficients(*stored.Get(), {1244, 1253, 1256, 1257}))
+                AddCoefficient(**values, id, ReadValue(KindOf(m_chip, id), value), At(1277));
+            return S_OK;
+        } catch (const Oxv::CHrException& failure) {
+            LogText(Log(), ("Error in PMM operation. Error description: " + failure.GetText()).c_str());
+            return Error(failure.GetHr());
+        }
+    });
+}
+
+STDMETHODIMP CTxPowerLevelTuning::Write(IDoubleValues* values)
+{
+    return ComCall(Trace("Write"), Log(), GSMRF_E_TXPOWER_WRITE, [&] {
+        DemandAccess(At(570));
+        Verify(values != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(573));
+        const auto given = ReadCoefficients(*values, {576, 589, 591, 592});
+        for (const auto& [id, value] : given)
+            Verify(std::isfinite(value), E_INVALIDARG, m_identity.unit.Here());
+
+        ComPtr<IDoubleValues> converted;
+        CheckHr(CreateCoefficientValues(kAllCoefficients, converted.GetAddressOf()), At(580));
+        // One base serves all levels: the last in the collection.
+        double base = 0.0;
+        for (const auto& [id, value] : given) {
+            if (KindOf(m_chip, id) == ECoefficientKind::Base) {
+                base = value;
+                AddCoefficient(*converted.Get(), id, StoredBase(value), At(607));
+            }
+        }
+        for (const auto& [id, value] : given) {
+            const ECoefficientKind kind = KindOf(m_chip, id);
+            if (kind != ECoefficientKind::Base) {
+                const double stored = kind == ECoefficientKind::RawValue ? value : StoredLevel(m_chip, value, base);
+                AddCoefficient(*converted.Get(), id, stored, At(646));
+            }
+        }
+
+        const auto memory = GetPermUpdate();
+        UpdateIndexesIfDue(*memory);
+        memory->Write(*converted.Get());
+
+        // The DSP keeps its own copy of the values, which it reads again band by band.
+        CTestTuningValsRead request;
+        request.SetBand(static_cast<std::uint32_t>(ReloadBand(given)));
+        CTestTuningValsReadResp reply;
+        CheckHr(GetDefaultStream()->MsgIO(request, reply), At(710));
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CTxPowerLevelTuning::Send(IGsmTxSequence* sequence)
+{
+    return ComCall(Trace("Send"), Log(), GSMRF_E_TXPOWER_SEND, [&] {
+        DemandAccess(At(258));
+        Verify(sequence != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(261));
+        // The sequence starts from a quiet transmitter. Whether it could be switched off is not looked at.
+        GetRfControl().SetRfOff();
+
+        IGsmTxSequence& in = *sequence;
+        const LONG band = ReadProperty(in, &IGsmTxSequence::get_Band, At(270));
+        const LONG edge = ReadProperty(in, &IGsmTxSequence::get_Edge, At(271));
+        const LONG selection = ReadProperty(in, &IGsmTxSequence::get_Selection, At(298));
+        const double base = SendsBaseLevel(selection) ? ReadProperty(in, &IGsmTxSequence::get_BaseLevel, At(307)) : 0.0;
+        const LONG offTime = ReadProperty(in, &IGsmTxSequence::get_OffTime, At(312));
+        const LONG onCount = ReadProperty(in, &IGsmTxSequence::get_OnCount, At(315));
+        const LONG repeatCount = ReadProperty(in, &IGsmTxSequence::get_RepeatCount, At(318));
+        const LONG count = ReadProperty(in, &IGsmTxSequence::get_Count, At(322));
+
+        CTestTxPwrSequence request;
+        request.SetSelection(static_cast<std::uint32_t>(selection));
+        request.SetBand(SequenceBandCode(band, edge, m_identity.unit));
+        request.SetBaseLevel(BaseLevelField(base, m_identity.unit));
+        request.SetOffTime(static_cast<std::uint32_t>(offTime));
+        request.SetOnCount(static_cast<std::uint32_t>(onCount));
+        request.SetRepeatCount(static_cast<std::uint32_t>(repeatCount));
+        for (LONG i = 0; i < count; ++i) {
+            const auto burst = Require<IGsmTxBurst>([&](auto out) { return in.get_Item(i + 1, out); }, At(332));
+            request.AddChannelNumber(
+                static_cast<std::uint32_t>(ReadProperty(*burst.Get(), &IGsmTxBurst::get_ChannelNumber, At(335))));
+            const double level = ReadProperty(*burst.Get(), &IGsmTxBurst::get_LevelData, At(336));
+            CTestDspPowerControlLoopData_000_001 loop;
+            loop.SetPaMode(static_cast<std::uint32_t>(ReadProperty(*burst.Get(), &IGsmTxBurst::get_PaMode, At(337))));
+            loop.SetTxPowerClass(
+                static_cast<std::uint32_t>(ReadProperty(*burst.Get(), &IGsmTxBurst::get_TxPowerClass, At(338))));
+
+            CTestDspPowerLevelData_000_001 power;
+            power.SetLevelData(BurstLevelField(selection, base, level, m_identity.unit));
+            request.AddPowerLevelData(power);
+            request.AddPowerControlLoopData(loop);
+        }
+
+        CTestTxPwrSequenceResp reply;
+        CheckHr(GetDefaultStream()->MsgIO(request, reply), At(374));
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CTxPowerLevelTuning::SendCoefficients(IDoubleValues* values, LONG channel, LONG offTime, LONG onCount,
+                                                   LONG repeatCount, LONG txPowerClass)
+{
+    return SendCoefficients2(values, channel, offTime, onCount, repeatCount, txPowerClass, 0);
+}
+
+// The levels go as they are given: with selection 0, absolute, each at least the base.
+STDMETHODIMP CTxPowerLevelTuning::SendCoefficients2(IDoubleValues* values, LONG channel, LONG offTime, LONG onCount,
+                                                    LONG repeatCount, LONG txPowerClass, LONG selection)
+{
+    return ComCall(Trace("SendCoefficients2"), Log(), GSMRF_E_TXPOWER_SEND_COEFFICIENTS, [&] {
+        DemandAccess(At(474));
+        Verify(values != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, At(477));
+        ComPtr<IGsmTxSequence> sequence;
+        CheckHr(CreateObject<CGsmTxSequence>(sequence.GetAddressOf()), At(481));
+        const auto given = ReadCoefficients(*values, {485, 493, 498, 499});
+
+        // What the sequence refuses stays unset, and Send then names it.
+        sequence->put_Selection(selection);
+        LONG band = 0;
+        LONG edge = 0;
+        double base = 0.0;
+        for (const auto& [id, value] : given) {
+            band = GetBandCodeOfId(id);
+            edge = !m_chip.isGmskHighPaOnly && IsEdgeId(id);
+            if (IsBaseId(id))
+                base = value;
+            else
+                CheckHr(sequence->Add(channel, value, txPowerClass, IsHighPaId(id)), m_identity.unit.Here());
+        }
+        sequence->put_Band(band);
+        CheckHr(sequence->put_BaseLevel(base), At(517));
+        sequence->put_Edge(edge);
+        sequence->put_OffTime(offTime);
+        sequence->put_OnCount(onCount);
+        sequence->put_RepeatCount(repeatCount);
+
+        CheckHr(Send(sequence.Get()), At(524));
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CTxPowerLevelTuning::get_IsFeatureSupported(VARIANT_BOOL* result)
+{
+    return ComCall(Log(), [&] {
+        Verify(result != nullptr, GSMRF_E_TXPOWER_NULL_POINTER, m_identity.unit.Here());
+        const auto stream = GetDefaultStream();
+        CheckHr(stream->SetTimeOut(Oxv::Communication::ETimeOut::Receive, kFeatureQueryTimeOut), At(1501));
+
+        Oxv::ServerApi::CommonDspTest::CCTestCdspInfoQueryReq request(kGsmFeatureInformation);
+        Oxv::Communication::CKplMessage reply(Log());
+        CheckHr(stream->MsgIO(request, reply), At(1503));
+        // A refusal for want of authentication comes under an id of its own, so the id is checked after it.
+        CheckHr(CheckServiceNotAuthenticated(reply), At(1505));
+        const ByteView frame = reply.GetReceived();
+        Verify(frame.size() > Frame::kMessageId && frame[Frame::kMessageId] == kInformationReply, STREAM_E_WRONG_REPLY,
+               m_identity.unit.Here());
+
+        *result = IsGsmFeatureSupported(frame, m_identity.unit) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
+}
+
+void CTxPowerLevelTuning::OnProductChanged(const CProductNotice& notice)
+{
+    if (notice.b || notice.c)
+        m_isRefreshPending = true;
+}
+
+std::vector<CTxPowerLevelTuning::CCoefficient> CTxPowerLevelTuning::ReadCoefficients(IDoubleValues& values,
+                                                                                     const CReadSites& sites)
+{
+    const LONG count = ReadProperty(values, &IDoubleValues::get_Count, At(sites.count));
+    std::vector<CCoefficient> coefficients;
+    for (LONG i = 0; i < count; ++i) {
+        const auto item = Require<IDoubleValue>([&](auto out) { return values.get_Item(i + 1, out); }, At(sites.item));
+        coefficients.push_back({ReadProperty(*item.Get(), &IDoubleValue::get_Identifier, At(sites.identifier)),
+                                ReadProperty(*item.Get(), &IDoubleValue::get_Value, At(sites.value))});
+    }
+    return coefficients;
+}
+
+// The mark goes first, so that a notice that comes meanwhile is not lost.
+void CTxPowerLevelTuning::UpdateIndexesIfDue(IGsmPermUpdate& memory)
+{
+    if (!m_isRefreshPending.exchange(false))
+        return;
+    try {
+        memory.UpdatePmmIndexes(m_chip.asksForRecords);
+    } catch (...) {
+        m_isRefreshPending = true;
+        throw;
+    }
+}
+
+// Reports, and throws the bare code, which the calling method's catch-all turns into its own.
+LONG CTxPowerLevelTuning::GetBandCodeOfId(LONG id)
+{
+    const auto band = ::GetBandCodeOfId(id);
+    if (!band)
+        throw Error(GSMRF_E_TXPOWER_UNKNOWN_ID, {id});
+    return *band;
+}
+
+// That of the last value; every value must belong to a table.
+LONG CTxPowerLevelTuning::ReloadBand(const std::vector<CCoefficient>& coefficients)
+{
+    LONG band = 0;
+    for (const auto& [id, value] : coefficients) {
+        band = GetBandCodeOfId(id);
+        if (!m_chip.isGmskHighPaOnly && IsEdgeId(id))
+            band = *EdgeBandCode(band);
+    }
+    return band;
+}

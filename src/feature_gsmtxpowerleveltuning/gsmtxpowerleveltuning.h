@@ -1,0 +1,132 @@
+// Tunes the phone's Tx power: has it transmit sequences of bursts, and stores the coefficients that a station has
+// worked out from them. One implementation serves every RF chip; each class below is a name and a chip.
+#pragma once
+
+#include "feature_gsmtxpowerleveltuning/coefficients.h"
+#include "kv_common/gsm_feature_base.h"
+#include "kv_common/product_api_feature.h"
+#include "kv_common/security_check_client.h"
+#include "kv_productinformation_clientimpl/product_detection_client.h"
+
+// How one class names itself in traces and location texts, and the chip that it serves.
+struct CTxPowerClass {
+    const char* name; // "CGsmTxPowerLevelTuning"
+    CSourceUnit unit;
+    const CTxPowerChip& chip;
+};
+
+// The face of an older interface, which a late-bound caller uses as the newest: the root hands out the oldest, and
+// a script that holds it should reach every method all the same. `Owner` is the class, which has the newest face.
+template <class I, class Owner>
+class CDualAsNewest : public CFace<I> {
+public:
+    static constexpr bool kReportsErrors = true;
+
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override { return Newest().GetTypeInfoCount(count); }
+    STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override
+    {
+        return Newest().GetTypeInfo(index, locale, info);
+    }
+    STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override
+    {
+        return Newest().GetIDsOfNames(iid, names, count, locale, ids);
+    }
+    STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD kind, DISPPARAMS* arguments, VARIANT* result,
+                        EXCEPINFO* error, UINT* badArgument) override
+    {
+        return Newest().Invoke(id, iid, locale, kind, arguments, result, error, badArgument);
+    }
+
+private:
+    IGsmTxPowerLevelTuning3& Newest() { return static_cast<Owner&>(*this); }
+};
+
+class CTxPowerLevelTuning;
+using CTxPowerLevelTuningFace = CDualAsNewest<IGsmTxPowerLevelTuning, CTxPowerLevelTuning>;
+using CTxPowerLevelTuning2Face = CDualAsNewest<IGsmTxPowerLevelTuning2, CTxPowerLevelTuning>;
+
+class CTxPowerLevelTuning : public CProductApiFeature<CTxPowerLevelTuning, IGsmTxPowerLevelTuning3,
+                                                      CTxPowerLevelTuning2Face, CTxPowerLevelTuningFace>,
+                            public CGsmFeatureBase,
+                            public CProductDetectionClientImpl<CTxPowerLevelTuning>,
+                            public CSecurityCheckClientImpl<CTxPowerLevelTuning> {
+public:
+    STDMETHODIMP Start() override;
+    // The sequence may be of the host's own making.
+    STDMETHODIMP Send(IGsmTxSequence* sequence) override;
+    STDMETHODIMP SendCoefficients(IDoubleValues* values, LONG channel, LONG offTime, LONG onCount, LONG repeatCount,
+                                  LONG txPowerClass) override;
+    STDMETHODIMP Write(IDoubleValues* values) override;
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP CreateTxSequence(IGsmTxSequence** sequence) override;
+    STDMETHODIMP CreateDoubleValues(LONG band, LONG edge, LONG paMode, IDoubleValues** values) override;
+    STDMETHODIMP Read(LONG band, LONG edge, LONG paMode, IDoubleValues** values) override;
+    STDMETHODIMP get_IsFeatureSupported(VARIANT_BOOL* result) override;
+    STDMETHODIMP SendCoefficients2(IDoubleValues* values, LONG channel, LONG offTime, LONG onCount, LONG repeatCount,
+                                   LONG txPowerClass, LONG selection) override;
+
+protected:
+    CTxPowerLevelTuning(const CTxPowerClass& identity, CObjectName name)
+        : CProductApiFeature(name), m_identity(identity)
+    {
+    }
+
+private:
+    struct CCoefficient {
+        LONG id;
+        double value;
+    };
+
+    // Where each call to the collection is checked.
+    struct CReadSites {
+        int count;
+        int item;
+        int identifier;
+        int value;
+    };
+
+    void OnProductChanged(const CProductNotice& notice) override;
+
+    CTraceName Trace(const char* method) const { return {m_identity.name, "::", method}; }
+    CLocation At(int site) const { return m_identity.unit.At(site); }
+    std::vector<CCoefficient> ReadCoefficients(IDoubleValues& values, const CReadSites& sites);
+    void UpdateIndexesIfDue(IGsmPermUpdate& memory);
+    LONG GetBandCodeOfId(LONG id);
+    LONG ReloadBand(const std::vector<CCoefficient>& coefficients);
+
+    const CTxPowerClass& m_identity;
+    const CTxPowerChip& m_chip = m_identity.chip;
+    // Set again when the host has seen another phone.
+    std::atomic<bool> m_isRefreshPending = true;
+};
+
+extern const CTxPowerClass kGsmTxPowerLevelTuning;
+extern const CTxPowerClass kGsmMorabPlusTxPowerLevelTuning;
+extern const CTxPowerClass kGsmTarvoTxPowerLevelTuning;
+
+class CGsmTxPowerLevelTuning final : public CTxPowerLevelTuning {
+public:
+    static constexpr const char* kTypeName = "class CGsmTxPowerLevelTuning";
+
+    CGsmTxPowerLevelTuning() : CTxPowerLevelTuning(kGsmTxPowerLevelTuning, NameNextObject<CGsmTxPowerLevelTuning>()) {}
+};
+
+class CGsmMorabPlusTxPowerLevelTuning final : public CTxPowerLevelTuning {
+public:
+    static constexpr const char* kTypeName = "class CGsmMorabPlusTxPowerLevelTuning";
+
+    CGsmMorabPlusTxPowerLevelTuning()
+        : CTxPowerLevelTuning(kGsmMorabPlusTxPowerLevelTuning, NameNextObject<CGsmMorabPlusTxPowerLevelTuning>())
+    {
+    }
+};
+
+class CGsmTarvoTxPowerLevelTuning final : public CTxPowerLevelTuning {
+public:
+    static constexpr const char* kTypeName = "class CGsmTarvoTxPowerLevelTuning";
+
+    CGsmTarvoTxPowerLevelTuning()
+        : CTxPowerLevelTuning(kGsmTarvoTxPowerLevelTuning, NameNextObject<CGsmTarvoTxPowerLevelTuning>())
+    {
+    }
+};

@@ -1,0 +1,201 @@
+// The objects in which a host hands the Dxr Tx tuning its settings and sweeps, and gets the readings and tables back.
+// A host gets them empty from the feature and fills them; their setters take any value.
+#pragma once
+
+#include "com/collection.h"
+#include "com/property.h"
+#include "feature_igsmdxrtxtuning/dxr_adc.h"
+#include "feature_igsmdxrtxtuning/dxr_calculation.h"
+
+#include <map>
+
+// The data objects' getters trace nothing.
+template <class T, class Field>
+HRESULT GetField(T* out, const Field& field) noexcept
+{
+    if (out == nullptr)
+        return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
+    *out = field;
+    return S_OK;
+}
+
+class CGsmDxrAmplPhase final : public CComObject<IGsmDxrAmplPhase> {
+public:
+    CGsmDxrAmplPhase(double controlVoltage, double amplitude, double phase)
+        : m_amplitude(amplitude), m_phase(phase), m_controlVoltage(controlVoltage)
+    {
+    }
+
+    STDMETHODIMP put_Amplitude(double value) override { return ComPut(m_amplitude, value); }
+    STDMETHODIMP get_Amplitude(double* value) override { return GetField(value, m_amplitude); }
+    STDMETHODIMP put_Phase(double value) override { return ComPut(m_phase, value); }
+    STDMETHODIMP get_Phase(double* value) override { return GetField(value, m_phase); }
+    STDMETHODIMP put_ControlVoltage(double value) override { return ComPut(m_controlVoltage, value); }
+    STDMETHODIMP get_ControlVoltage(double* value) override { return GetField(value, m_controlVoltage); }
+
+private:
+    double m_amplitude;
+    double m_phase; // radians
+    double m_controlVoltage;
+};
+
+class CGsmDxrAmplPhaseData final
+    : public CComObject<CCollection<IGsmDxrAmplPhaseData, IGsmDxrAmplPhase, CGsmDxrAmplPhase>> {
+public:
+    STDMETHODIMP Add(double controlVoltage, double amplitude, double phase) override;
+};
+
+class CGsmDxrCalculationParameters final : public CComObject<IGsmDxrCalculationParameters> {
+public:
+    STDMETHODIMP put_TargetPowerLevels(SAFEARRAY** value) override;
+    STDMETHODIMP get_TargetPowerLevels(SAFEARRAY** value) override;
+    STDMETHODIMP put_PaMode(LONG value) override { return ComPut(m_paMode, value); }
+    STDMETHODIMP get_PaMode(LONG* value) override { return GetField(value, m_paMode); }
+    STDMETHODIMP put_PaModeSwitchLevel(LONG value) override { return ComPut(m_switchLevel, value); }
+    STDMETHODIMP get_PaModeSwitchLevel(LONG* value) override { return GetField(value, m_switchLevel); }
+    STDMETHODIMP put_FeedbackScale(double value) override { return ComPut(m_feedbackScale, value); }
+    STDMETHODIMP get_FeedbackScale(double* value) override { return GetField(value, m_feedbackScale); }
+
+private:
+    std::vector<double> m_targetLevels; // dBm
+    LONG m_paMode = 1;
+    LONG m_switchLevel = 14;
+    double m_feedbackScale = 0.0;
+};
+
+class CGsmDxrIqSamples final : public CComObject<IGsmDxrIqSamples> {
+public:
+    STDMETHODIMP put_ISamples(SAFEARRAY** value) override;
+    STDMETHODIMP get_ISamples(SAFEARRAY** value) override;
+    STDMETHODIMP put_QSamples(SAFEARRAY** value) override;
+    STDMETHODIMP get_QSamples(SAFEARRAY** value) override;
+
+private:
+    std::vector<double> m_i;
+    std::vector<double> m_q;
+};
+
+class CGsmDxrTxAdcValues final : public CComObject<IGsmDxrTxAdcValues> {
+public:
+    explicit CGsmDxrTxAdcValues(CDxrAdcReadings readings) : m_readings(std::move(readings)) {}
+
+    STDMETHODIMP get_Values(LONG paMode, SAFEARRAY** readings) override;
+
+private:
+    const CDxrAdcReadings m_readings;
+};
+
+class CGsmDxrTxTuningParameters final : public CComObject<IGsmDxrTxTuningParameters> {
+public:
+    CGsmDxrTxTuningParameters(LONG band, LONG channel) : m_band(band), m_channel(channel) {}
+
+    STDMETHODIMP get_Band(LONG* value) override { return GetField(value, m_band); }
+    STDMETHODIMP put_Band(LONG value) override { return ComPut(m_band, value); }
+    STDMETHODIMP put_Channel(LONG value) override { return ComPut(m_channel, value); }
+    STDMETHODIMP get_Channel(LONG* value) override { return GetField(value, m_channel); }
+    STDMETHODIMP put_Setting1(LONG value) override { return Put(0, value); }
+    STDMETHODIMP get_Setting1(LONG* value) override { return Get(0, value); }
+    STDMETHODIMP put_Setting2(LONG value) override { return Put(1, value); }
+    STDMETHODIMP get_Setting2(LONG* value) override { return Get(1, value); }
+    STDMETHODIMP put_Setting3(LONG value) override { return Put(2, value); }
+    STDMETHODIMP get_Setting3(LONG* value) override { return Get(2, value); }
+    STDMETHODIMP put_Entry(LONG index, LONG value) override;
+    STDMETHODIMP get_Entry(LONG index, LONG* value) override;
+    STDMETHODIMP get_Setting4(LONG* value) override { return Get(3, value); }
+    STDMETHODIMP put_Setting4(LONG value) override { return Put(3, value); }
+    STDMETHODIMP get_Setting5(LONG* value) override { return Get(4, value); }
+    STDMETHODIMP put_Setting5(LONG value) override { return Put(4, value); }
+    STDMETHODIMP get_Setting6(LONG* value) override { return Get(5, value); }
+    STDMETHODIMP put_Setting6(LONG value) override { return Put(5, value); }
+    STDMETHODIMP get_Setting7(LONG* value) override { return Get(6, value); }
+    STDMETHODIMP put_Setting7(LONG value) override { return Put(6, value); }
+    STDMETHODIMP get_Setting8(LONG* value) override { return Get(7, value); }
+    STDMETHODIMP put_Setting8(LONG value) override { return Put(7, value); }
+    STDMETHODIMP get_Setting9(LONG* value) override { return Get(8, value); }
+    STDMETHODIMP put_Setting9(LONG value) override { return Put(8, value); }
+
+private:
+    HRESULT Get(std::size_t setting, LONG* value) const;
+    HRESULT Put(std::size_t setting, LONG value);
+
+    LONG m_band;
+    LONG m_channel;
+    std::array<LONG, 9> m_settings = {1, 3, 2047, 0, 0, 0, 1, 1, 1}; // Setting1 to Setting9
+    std::array<LONG, 24> m_entries = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+};
+
+class CGsmDxrPowerLevel final : public CComObject<IGsmDxrPowerLevel> {
+public:
+    CGsmDxrPowerLevel() = default;
+    explicit CGsmDxrPowerLevel(const CDxrPowerLevel& level) : m_level(level) {}
+
+    STDMETHODIMP get_Ramp(LONG* value) override { return GetField(value, m_level.ramp); }
+    STDMETHODIMP put_Ramp(LONG value) override { return ComPut(m_level.ramp, static_cast<std::int32_t>(value)); }
+    STDMETHODIMP get_AmOffset(LONG* value) override { return GetField(value, m_level.amOffset); }
+    STDMETHODIMP put_AmOffset(LONG value) override
+    {
+        return ComPut(m_level.amOffset, static_cast<std::int32_t>(value));
+    }
+    STDMETHODIMP get_PaMode(LONG* value) override { return GetField(value, m_level.paMode); }
+    STDMETHODIMP put_PaMode(LONG value) override { return ComPut(m_level.paMode, static_cast<std::int32_t>(value)); }
+    STDMETHODIMP get_Flag(LONG* value) override { return GetField(value, m_level.flag); }
+    STDMETHODIMP put_Flag(LONG value) override { return ComPut(m_level.flag, static_cast<std::int32_t>(value)); }
+    STDMETHODIMP get_Pscale(LONG* value) override { return GetField(value, m_level.pscale); }
+    STDMETHODIMP put_Pscale(LONG value) override { return ComPut(m_level.pscale, static_cast<std::int32_t>(value)); }
+
+private:
+    CDxrPowerLevel m_level{0, 0, 1, 0, 0};
+};
+
+class CGsmDxrPowerLevels final
+    : public CComObject<CCollection<IGsmDxrPowerLevels, IGsmDxrPowerLevel, CGsmDxrPowerLevel>> {
+public:
+    STDMETHODIMP Add(LONG ramp, LONG amOffset, LONG paMode, LONG flag, LONG pscale) override;
+
+    void Append(const CDxrPowerLevel& level);
+};
+
+class CGsmDxrTxTuningResults final : public CComObject<IGsmDxrTxTuningResults> {
+public:
+    explicit CGsmDxrTxTuningResults(LONG band = 0) : m_band(band) {}
+
+    STDMETHODIMP get_Band(LONG* value) override { return GetField(value, m_band); }
+    STDMETHODIMP put_Band(LONG value) override { return ComPut(m_band, value); }
+    STDMETHODIMP GetAmAmTable(LONG position, LONG paMode, SAFEARRAY** table) override;
+    STDMETHODIMP SetAmAmTable(LONG position, LONG paMode, SAFEARRAY** table) override;
+    STDMETHODIMP GetAmPmTable(LONG position, LONG paMode, SAFEARRAY** table) override;
+    STDMETHODIMP SetAmPmTable(LONG position, LONG paMode, SAFEARRAY** table) override;
+    STDMETHODIMP GetPowerLevels(LONG position, LONG paMode, IGsmDxrPowerLevels** levels) override;
+    STDMETHODIMP SetPowerLevels(LONG position, LONG paMode, IGsmDxrPowerLevels* levels) override;
+    STDMETHODIMP SetPaModeSwitchLevel(LONG position, LONG level) override;
+    STDMETHODIMP GetPaModeSwitchLevel(LONG position, LONG* level) override;
+
+private:
+    using Key = std::pair<LONG, LONG>; // position, PA mode
+    using Tables = std::map<Key, std::vector<std::int32_t>>;
+
+    static HRESULT GetTable(const Tables& tables, Key key, SAFEARRAY** table);
+    static HRESULT SetTable(Tables& tables, Key key, SAFEARRAY** table);
+
+    LONG m_band;
+    Tables m_amAm;
+    Tables m_amPm;
+    std::map<Key, ComPtr<IGsmDxrPowerLevels>> m_powerLevels;
+    std::map<LONG, LONG> m_switchLevels; // by position
+};
+
+class CGsmDxrCommonTxData final : public CComObject<IGsmDxrCommonTxData> {
+public:
+    STDMETHODIMP GetWord(LONG key, LONG* value) override;
+    STDMETHODIMP SetWord(LONG key, LONG value) override;
+    STDMETHODIMP get_Byte1(LONG* value) override { return GetField(value, m_bytes[0]); }
+    STDMETHODIMP put_Byte1(LONG value) override { return ComPut(m_bytes[0], value); }
+    STDMETHODIMP get_Byte2(LONG* value) override { return GetField(value, m_bytes[1]); }
+    STDMETHODIMP put_Byte2(LONG value) override { return ComPut(m_bytes[1], value); }
+    STDMETHODIMP get_Byte3(LONG* value) override { return GetField(value, m_bytes[2]); }
+    STDMETHODIMP put_Byte3(LONG value) override;
+
+private:
+    std::map<LONG, LONG> m_words = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}};
+    std::array<LONG, 3> m_bytes = {0, 0, 0};
+};

@@ -1,0 +1,358 @@
+#include "feature_igsmdxrtxtuning/igsmdxrtxtuning.h"
+
+#include "feature_hidden_gsmpermupdate/permanentmemory.h"
+#include "feature_igsmdxrtxtuning/dxr_data.h"
+#include "feature_igsmdxrtxtuning/dxr_records.h"
+#include "feature_igsmdxrtxtuning/safe_arrays.h"
+#include "kv_common/bands.h"
+
+#include <wkm_gsm_dsp_test_kpl.h>
+
+using namespace Oxv::Communication;
+using namespace Oxv::ServerApi::GsmDspTest;
+
+namespace {
+
+constexpr CSourceUnit kUnit{R"(feature_igsmdxrtxtuning\igsmdxrtxtuning)"};
+
+constexpr std::uint8_t kGsmDspTest = 241;
+constexpr DWORD kMeasurementTimeOut = 5000; // ms
+
+// The Dxr engine's own default channels, which differ from the middle of the band in GSM850 only.
+LONG DefaultChannel(const CBand& band)
+{
+    return band.code == kGsm850.code ? kGsm850.midChannel - 1 : band.midChannel;
+}
+
+template <class Value, class I>
+Value Read(I& object, HRESULT (STDMETHODCALLTYPE I::*getter)(Value*))
+{
+    Value value{};
+    CheckHr((object.*getter)(&value), kUnit.Here());
+    return value;
+}
+
+template <class Value, class I>
+Value Read(I& object, HRESULT (STDMETHODCALLTYPE I::*getter)(LONG, Value*), LONG index)
+{
+    Value value{};
+    CheckHr((object.*getter)(index, &value), kUnit.Here());
+    return value;
+}
+
+CDxrAdcSettings ReadAdcSettings(IGsmDxrTxTuningParameters& parameters, LONG band)
+{
+    CDxrAdcSettings settings{};
+    settings.band = band;
+    for (std::size_t e = 0; e < settings.entries.size(); ++e)
+        settings.entries[e] = Read<LONG>(parameters, &IGsmDxrTxTuningParameters::get_Entry, static_cast<LONG>(e));
+    settings.channel = Read<LONG>(parameters, &IGsmDxrTxTuningParameters::get_Channel);
+    using Getter = HRESULT (STDMETHODCALLTYPE IGsmDxrTxTuningParameters::*)(LONG*);
+    constexpr Getter kSettings[] = {
+        &IGsmDxrTxTuningParameters::get_Setting1, &IGsmDxrTxTuningParameters::get_Setting2,
+        &IGsmDxrTxTuningParameters::get_Setting3, &IGsmDxrTxTuningParameters::get_Setting4,
+        &IGsmDxrTxTuningParameters::get_Setting5, &IGsmDxrTxTuningParameters::get_Setting6,
+        &IGsmDxrTxTuningParameters::get_Setting7, &IGsmDxrTxTuningParameters::get_Setting8,
+        &IGsmDxrTxTuningParameters::get_Setting9,
+    };
+    for (std::size_t s = 0; s < settings.settings.size(); ++s)
+        settings.settings[s] = Read<LONG>(parameters, kSettings[s]);
+    return settings;
+}
+
+CDxrSweep ReadSweep(IGsmDxrAmplPhaseData& data)
+{
+    CDxrSweep sweep;
+    const LONG count = Read<LONG>(data, &IGsmDxrAmplPhaseData::get_Count);
+    for (LONG k = 1; k <= count; ++k) {
+        const auto point = Require<IGsmDxrAmplPhase>([&](auto out) { return data.get_Item(k, out); }, kUnit.Here());
+        sweep.controlVoltages.push_back(Read<double>(*point.Get(), &IGsmDxrAmplPhase::get_ControlVoltage));
+        sweep.amplitudes.push_back(Read<double>(*point.Get(), &IGsmDxrAmplPhase::get_Amplitude));
+        sweep.phases.push_back(Read<double>(*point.Get(), &IGsmDxrAmplPhase::get_Phase));
+    }
+    return sweep;
+}
+
+// Taken from the caller's arrays, which have to hold what they are for.
+std::vector<double> ReadTargetLevels(IGsmDxrCalculationParameters& parameters)
+{
+    SAFEARRAY* levels = nullptr;
+    CheckHr(parameters.get_TargetPowerLevels(&levels), kUnit.Here());
+    const SafeArrayPtr owner(levels);
+    auto values = ReadDoubles(levels);
+    Verify(values.has_value(), GSMRF_E_DXR_TARGET_LEVELS, kUnit.Here());
+    return std::move(*values);
+}
+
+std::vector<std::int32_t> ReadReadings(IGsmDxrTxAdcValues& readings, LONG paMode)
+{
+    SAFEARRAY* values = nullptr;
+    CheckHr(readings.get_Values(paMode, &values), kUnit.Here());
+    const SafeArrayPtr owner(values);
+    auto list = ReadLongs(values);
+    Verify(list.has_value(), E_INVALIDARG, kUnit.Here());
+    return std::move(*list);
+}
+
+// GetAmAmTable, SetAmAmTable and their AM/PM twins.
+using TableAccess = HRESULT (STDMETHODCALLTYPE IGsmDxrTxTuningResults::*)(LONG, LONG, SAFEARRAY**);
+
+void StoreTable(IGsmDxrTxTuningResults& results, TableAccess setter, LONG position, LONG paMode,
+                const std::vector<std::int32_t>& codes)
+{
+    const SafeArrayPtr array = NewArray(std::span<const std::int32_t>(codes));
+    SAFEARRAY* passed = array.get();
+    CheckHr((results.*setter)(position, paMode, &passed), kUnit.Here());
+}
+
+// A key without a table answers E_FAIL.
+CDxrTableSet ReadTables(IGsmDxrTxTuningResults& results, TableAccess getter)
+{
+    CDxrTableSet tables;
+    for (LONG position = 0; position < static_cast<LONG>(kDxrPositions); ++position) {
+        for (LONG paMode = 0; paMode < static_cast<LONG>(kDxrPaModes); ++paMode) {
+            SAFEARRAY* table = nullptr;
+            const HRESULT hr = (results.*getter)(position, paMode, &table);
+            const SafeArrayPtr owner(SUCCEEDED(hr) ? table : nullptr);
+            if (hr == E_FAIL)
+                continue;
+            CheckHr(hr, kUnit.Here());
+            auto codes = ReadLongs(table);
+            Verify(codes.has_value(), E_INVALIDARG, kUnit.Here());
+            tables[position][paMode] = std::move(*codes);
+        }
+    }
+    return tables;
+}
+
+std::vector<CDxrPowerLevel> ReadPowerLevels(IGsmDxrTxTuningResults& results, LONG position, LONG paMode)
+{
+    const auto levels = Require<IGsmDxrPowerLevels>(
+        [&](auto out) { return results.GetPowerLevels(position, paMode, out); }, kUnit.Here());
+    std::vector<CDxrPowerLevel> list;
+    const LONG count = Read<LONG>(*levels.Get(), &IGsmDxrPowerLevels::get_Count);
+    for (LONG k = 1; k <= count; ++k) {
+        const auto item = Require<IGsmDxrPowerLevel>([&](auto out) { return levels->get_Item(k, out); }, kUnit.Here());
+        IGsmDxrPowerLevel& level = *item.Get();
+        list.push_back(
+            {Read<LONG>(level, &IGsmDxrPowerLevel::get_Ramp), Read<LONG>(level, &IGsmDxrPowerLevel::get_AmOffset),
+             Read<LONG>(level, &IGsmDxrPowerLevel::get_PaMode), Read<LONG>(level, &IGsmDxrPowerLevel::get_Flag),
+             Read<LONG>(level, &IGsmDxrPowerLevel::get_Pscale)});
+    }
+    return list;
+}
+
+} // namespace
+
+STDMETHODIMP CGsmDxrTxTuning::put_Band(LONG value)
+{
+    return ComCall(Log(), [&] {
+        if (FindBand(value) == nullptr)
+            return Error(GSMRF_E_DXR_BAND);
+        m_band = value;
+        m_isBandSet = true;
+        return S_OK;
+    });
+}
+
+template <class Class, class IOut, class... Arguments>
+HRESULT CGsmDxrTxTuning::CreateForBand(IOut** out, Arguments... arguments)
+{
+    return ComCall(Log(), [&] {
+        if (out != nullptr)
+            *out = nullptr;
+        if (!m_isBandSet)
+            return Error(GSMRF_E_DXR_NO_BAND);
+        Verify(out != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
+        CheckHr(CreateInstanceAs<Class>(__uuidof(IOut), reinterpret_cast<void**>(out), arguments...), kUnit.Here());
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CGsmDxrTxTuning::CreateTxTuningParameters(IGsmDxrTxTuningParameters** parameters)
+{
+    const CBand* band = FindBand(m_band);
+    return CreateForBand<CGsmDxrTxTuningParameters>(parameters, m_band, band != nullptr ? DefaultChannel(*band) : 0);
+}
+
+STDMETHODIMP CGsmDxrTxTuning::CreateCalculationParameters(IGsmDxrCalculationParameters** parameters)
+{
+    return CreateForBand<CGsmDxrCalculationParameters>(parameters);
+}
+
+STDMETHODIMP CGsmDxrTxTuning::CreateIqSamples(IGsmDxrIqSamples** samples)
+{
+    return CreateForBand<CGsmDxrIqSamples>(samples);
+}
+
+STDMETHODIMP CGsmDxrTxTuning::CreateAmplPhaseData(IGsmDxrAmplPhaseData** sweep)
+{
+    return CreateForBand<CGsmDxrAmplPhaseData>(sweep);
+}
+
+STDMETHODIMP CGsmDxrTxTuning::CreateTxTuningResults(IGsmDxrTxTuningResults** results)
+{
+    return CreateForBand<CGsmDxrTxTuningResults>(results, m_band);
+}
+
+STDMETHODIMP CGsmDxrTxTuning::CreateCommonTxData(IGsmDxrCommonTxData** data)
+{
+    return ComCall(Log(), [&] {
+        Verify(data != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
+        CheckHr(CreateInstanceAs<CGsmDxrCommonTxData>(IID_PPV_ARGS(data)), kUnit.Here());
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CGsmDxrTxTuning::MeasureTxAdcValues(IGsmDxrTxTuningParameters* parameters, IGsmDxrTxAdcValues** readings)
+{
+    return ComCall(Log(), [&] {
+        if (readings != nullptr)
+            *readings = nullptr;
+        Verify(parameters != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
+        if (!m_isBandSet)
+            return Error(GSMRF_E_DXR_NO_BAND);
+        Verify(readings != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
+        const LONG band = Read<LONG>(*parameters, &IGsmDxrTxTuningParameters::get_Band);
+        if (FindBand(band) == nullptr)
+            return Error(GSMRF_E_DXR_BAND);
+
+        CKplMessage request(Log());
+        CheckHr(request.SetHeaderByte(Frame::kResource, kGsmDspTest), kUnit.Here());
+        CheckHr(request.SetHeaderByte(Frame::kMessageId, kDxrAdcRequestId), kUnit.Here());
+        for (const std::uint8_t byte : DxrAdcPayload(ReadAdcSettings(*parameters, band)))
+            request.AppendByte(byte);
+        CKplMessage reply(Log());
+        CheckHr(reply.SetHeaderByte(Frame::kResource, kGsmDspTest), kUnit.Here());
+        CheckHr(reply.SetHeaderByte(Frame::kMessageId, kDxrAdcReplyId), kUnit.Here());
+
+        const auto stream = GetDefaultStream();
+        CheckHr(stream->SetTimeOut(ETimeOut::Receive, kMeasurementTimeOut), kUnit.Here());
+        CheckHr(stream->MsgIO(request, reply), kUnit.At(376));
+        CheckHr(CheckServiceNotAuthenticated(reply), kUnit.At(378));
+
+        CDxrAdcReply measured = ParseDxrAdcReply(reply.GetReceived());
+        switch (measured.fault) {
+        case EDxrAdcFault::None:
+            break;
+        case EDxrAdcFault::Truncated:
+            return WithoutErrorInfo(E_FAIL);
+        case EDxrAdcFault::WrongMessage:
+            return Error(E_FAIL);
+        case EDxrAdcFault::Refused:
+            return Error(GSMRF_E_DXR_MEASUREMENT);
+        case EDxrAdcFault::Layout:
+            return Error(GSMRF_E_DXR_READINGS_LAYOUT);
+        }
+        return CreateInstanceAs<CGsmDxrTxAdcValues>(IID_PPV_ARGS(readings), std::move(measured.readings));
+    });
+}
+
+STDMETHODIMP CGsmDxrTxTuning::Calculate(LONG position, IGsmDxrAmplPhaseData* sweep, IGsmDxrTxAdcValues* readings,
+                                        IGsmDxrCalculationParameters* parameters, IGsmDxrTxTuningResults* results)
+{
+    return ComCall("CGsmDxrTxTuning::Calculate", Log(), [&] {
+        if (!m_isBandSet)
+            return Error(GSMRF_E_DXR_NO_BAND);
+        Verify(sweep != nullptr && readings != nullptr && parameters != nullptr && results != nullptr,
+               GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
+
+        CDxrCalculationInput input{};
+        input.sweep = ReadSweep(*sweep);
+        input.paMode = Read<LONG>(*parameters, &IGsmDxrCalculationParameters::get_PaMode);
+        input.switchLevel = Read<LONG>(*parameters, &IGsmDxrCalculationParameters::get_PaModeSwitchLevel);
+        input.feedbackScale = Read<double>(*parameters, &IGsmDxrCalculationParameters::get_FeedbackScale);
+        input.targetLevels = ReadTargetLevels(*parameters);
+        input.readings = ReadReadings(*readings, input.paMode);
+        input.band = m_band;
+        const auto calculated = CalculateDxrTables(input, Log());
+        Verify(calculated.has_value(), E_INVALIDARG, kUnit.Here());
+        const CDxrTables& tables = *calculated;
+
+        // A new calculation for the same position and PA mode replaces every result of the last one.
+        ComPtr<CGsmDxrPowerLevels> levels;
+        CheckHr(CreateInstance(levels), kUnit.Here());
+        for (const CDxrPowerLevel& level : tables.powerLevels)
+            levels->Append(level);
+        StoreTable(*results, &IGsmDxrTxTuningResults::SetAmAmTable, position, input.paMode, tables.amAm);
+        StoreTable(*results, &IGsmDxrTxTuningResults::SetAmPmTable, position, input.paMode, tables.amPm);
+        CheckHr(results->SetPowerLevels(position, input.paMode, levels.Get()), kUnit.Here());
+        CheckHr(results->SetPaModeSwitchLevel(position, input.switchLevel), kUnit.Here());
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CGsmDxrTxTuning::WriteTuningTables(IGsmDxrTxTuningResults* results)
+{
+    return ComCall(Log(), [&] {
+        Verify(results != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
+        const CDxrBandRecords* records = FindDxrBandRecords(Read<LONG>(*results, &IGsmDxrTxTuningResults::get_Band));
+        if (records == nullptr)
+            return Error(GSMRF_E_DXR_BAND);
+
+        // Everything is read and checked before the first record is written.
+        CDxrLevelSet levels;
+        for (LONG position = 0; position < static_cast<LONG>(kDxrPositions); ++position) {
+            for (LONG paMode = 0; paMode < static_cast<LONG>(kDxrPaModes); ++paMode)
+                levels[position][paMode] = ReadPowerLevels(*results, position, paMode);
+        }
+        const auto amAm =
+            PackDxrTableRecord(ReadTables(*results, &IGsmDxrTxTuningResults::GetAmAmTable), "AMAM", Log());
+        const auto amPm =
+            PackDxrTableRecord(ReadTables(*results, &IGsmDxrTxTuningResults::GetAmPmTable), "AMPM", Log());
+        const auto powerLevels = PackDxrPowerLevelRecord(levels, Log());
+        Verify(amAm && amPm && powerLevels, E_INVALIDARG, kUnit.Here());
+        try {
+            WriteRecord(records->amAm, *amAm);
+            WriteRecord(records->amPm, *amPm);
+            WriteRecord(records->powerLevels, *powerLevels);
+        } catch (const Oxv::CHrException&) {
+            return Error(E_FAIL);
+        }
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CGsmDxrTxTuning::WriteCommonTxData(IGsmDxrCommonTxData* data)
+{
+    return ComCall(Log(), [&] {
+        Verify(data != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
+        CDxrCommonTxData common{};
+        for (std::size_t key = 0; key < common.words.size(); ++key)
+            common.words[key] = Read<LONG>(*data, &IGsmDxrCommonTxData::GetWord, static_cast<LONG>(key));
+        common.bytes = {Read<LONG>(*data, &IGsmDxrCommonTxData::get_Byte1),
+                        Read<LONG>(*data, &IGsmDxrCommonTxData::get_Byte2),
+                        Read<LONG>(*data, &IGsmDxrCommonTxData::get_Byte3)};
+        try {
+            WriteRecord(kDxrCommonTxRecord, PackDxrCommonTxRecord(common));
+        } catch (const Oxv::CHrException&) {
+            return Error(E_FAIL);
+        }
+        return S_OK;
+    });
+}
+
+void CGsmDxrTxTuning::WriteRecord(std::uint32_t index, const Bytes& content)
+{
+    CPermanentMemory memory(*this, Log());
+    memory.SetGroupID(kDxrRecordGroup);
+    memory.SetIndex(index);
+    memory.SetOffset(0);
+    memory.WriteRecord(content);
+}
+
+STDMETHODIMP CGsmDxrTxTuning::ReloadTuningValues()
+{
+    return ComCall(Log(), [&] {
+        m_isBandSet = false;
+        try {
+            CTestTuningValsRead request;
+            request.SetBand(m_band);
+            CTestTuningValsReadResp reply;
+            CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.At(246));
+        } catch (const Oxv::CHrException&) {
+            return Error(E_FAIL);
+        }
+        return S_OK;
+    });
+}

@@ -1,0 +1,63 @@
+#include "feature_igsmdxrtxtuning/safe_arrays.h"
+
+#include <new>
+
+namespace {
+
+template <class Value>
+std::optional<std::vector<Value>> Read(const SAFEARRAY* array, VARTYPE type)
+{
+    auto* source = const_cast<SAFEARRAY*>(array); // the API takes what it only reads without const
+    VARTYPE held = VT_EMPTY;
+    LONG lower = 0;
+    LONG upper = -1;
+    if (source == nullptr || SafeArrayGetDim(source) != 1 || FAILED(SafeArrayGetVartype(source, &held)) ||
+        held != type || SafeArrayGetElemsize(source) != sizeof(Value) ||
+        FAILED(SafeArrayGetLBound(source, 1, &lower)) || FAILED(SafeArrayGetUBound(source, 1, &upper)))
+        return std::nullopt;
+
+    std::vector<Value> values;
+    for (LONG i = lower; upper >= lower; ++i) { // no index beyond the upper bound, which may be the largest LONG
+        Value value{};
+        if (FAILED(SafeArrayGetElement(source, &i, &value)))
+            return std::nullopt;
+        values.push_back(value);
+        if (i == upper)
+            break;
+    }
+    return values;
+}
+
+template <class Value>
+SafeArrayPtr New(std::span<const Value> values, VARTYPE type)
+{
+    SafeArrayPtr array(SafeArrayCreateVector(type, 0, static_cast<ULONG>(values.size())));
+    void* data = nullptr;
+    if (!array || FAILED(SafeArrayAccessData(array.get(), &data)))
+        throw std::bad_alloc();
+    std::copy(values.begin(), values.end(), static_cast<Value*>(data));
+    SafeArrayUnaccessData(array.get());
+    return array;
+}
+
+} // namespace
+
+std::optional<std::vector<double>> ReadDoubles(const SAFEARRAY* array)
+{
+    return Read<double>(array, VT_R8);
+}
+
+std::optional<std::vector<std::int32_t>> ReadLongs(const SAFEARRAY* array)
+{
+    return Read<std::int32_t>(array, VT_I4);
+}
+
+SafeArrayPtr NewArray(std::span<const double> values)
+{
+    return New(values, VT_R8);
+}
+
+SafeArrayPtr NewArray(std::span<const std::int32_t> values)
+{
+    return New(values, VT_I4);
+}

@@ -1,0 +1,99 @@
+// The Dxr records as the DSP reads them.
+#include "feature_igsmdxrtxtuning/dxr_records.h"
+#include "support/hex.h"
+#include "support/recording_log.h"
+
+#include <gmock/gmock.h>
+
+using namespace testing;
+
+namespace {
+
+std::string HexAt(const Bytes& record, std::size_t offset, std::size_t count)
+{
+    return ToHex(ByteView(record).subspan(offset, count));
+}
+
+TEST(DxrRecords, BelongToTheirBand)
+{
+    const std::pair<std::int32_t, std::array<std::uint32_t, 3>> cases[] = {
+        {0, {10, 14, 6}}, {1, {11, 15, 7}}, {2, {12, 16, 8}}, {6, {9, 13, 5}}};
+    for (const auto& [band, records] : cases) {
+        const CDxrBandRecords* found = FindDxrBandRecords(band);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ((std::array{found->amAm, found->amPm, found->powerLevels}), records) << band;
+    }
+    for (const std::int32_t band : {-1, 3, 4, 5, 7})
+        EXPECT_EQ(FindDxrBandRecords(band), nullptr) << band;
+}
+
+TEST(DxrRecords, KeepAPlaceForEachTable)
+{
+    CRecordingLog log;
+    CDxrTableSet tables;
+    tables[1][1] = std::vector<std::int32_t>(32, 0x1234);
+    tables[2][0] = std::vector<std::int32_t>{-1, 0x10203};
+    const auto record = PackDxrTableRecord(tables, "AMAM", log);
+    ASSERT_TRUE(record.has_value());
+    ASSERT_EQ(record->size(), 384u);
+    Bytes expected(384, 0);
+    for (std::size_t i = 192; i < 256; i += 2) {
+        expected[i] = 0x12;
+        expected[i + 1] = 0x34;
+    }
+    expected[256] = expected[257] = 0xFF;
+    expected[258] = 0x02;
+    expected[259] = 0x03;
+    EXPECT_EQ(*record, expected) << "(Mid, high) and (High, low) in their places, the others zero";
+
+    tables[0][0] = std::vector<std::int32_t>(33, 0);
+    EXPECT_FALSE(PackDxrTableRecord(tables, "AMPM", log).has_value());
+}
+
+CDxrLevelSet OneLevel(const CDxrPowerLevel& level)
+{
+    CDxrLevelSet levels;
+    levels[0][1] = {level};
+    return levels;
+}
+
+TEST(DxrRecords, PackEachPowerLevelIntoAScaleAndARampWord)
+{
+    CRecordingLog log;
+    const std::pair<CDxrPowerLevel, std::string> cases[] = {
+        {{300, 0xAB, 1, 0, 0x5C}, "05 CA B9 2C"},
+        {{1023, 0xFF, 1, 1, 0xFF}, "0F FF FF FF"},
+        {{1, 0x1AB, 0x102, 0x101, 0x15C}, "05 CA B4 01"}, // the low byte of all but the ramp, overlapping
+        {{0x1FFFF, 0, 0, 0, 0}, "00 00 FF FF"},
+    };
+    for (const auto& [level, words] : cases) {
+        const auto record = PackDxrPowerLevelRecord(OneLevel(level), log);
+        ASSERT_TRUE(record.has_value());
+        ASSERT_EQ(record->size(), 276u);
+        EXPECT_EQ(HexAt(*record, 0, 2) + ' ' + HexAt(*record, 46, 2), words);
+    }
+}
+
+TEST(DxrRecords, PutTheLowPaModeWhereItsRampIsNotZero)
+{
+    CRecordingLog log;
+    CDxrLevelSet levels;
+    levels[2][1] = {{100, 0, 1, 0, 1}, {200, 0, 1, 0, 2}, {300, 0, 1, 0, 3}};
+    levels[2][0] = {{0, 0, 0, 0, 9}, {50, 0, 0, 0, 5}};
+    const auto record = PackDxrPowerLevelRecord(levels, log);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(HexAt(*record, 184, 6), "00 10 00 50 00 30");
+    EXPECT_EQ(HexAt(*record, 184 + 46, 6), "08 64 00 32 09 2C");
+    EXPECT_EQ(std::count(record->begin(), record->begin() + 184, 0), 184);
+
+    levels[1][0].resize(24, {1, 0, 0, 0, 0});
+    EXPECT_FALSE(PackDxrPowerLevelRecord(levels, log).has_value());
+}
+
+TEST(DxrRecords, LayOutTheCommonTxData)
+{
+    const CDxrCommonTxData data = {{0x0102, 0x0203, 0x0304, 0x0405, 0x0506, 0x0607, 0x0708, 0x10809}, {0x1FF, 2, 3}};
+    EXPECT_EQ(ToHex(PackDxrCommonTxRecord(data)), "01 02 02 03 03 04 04 05 05 06 06 07 07 08 08 09 00 FF 00 02 00 03");
+}
+
+} // namespace
