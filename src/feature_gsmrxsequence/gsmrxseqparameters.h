@@ -51,6 +51,15 @@ private:
     CRxGroupProperty<LONG> m_timeout{kScope, "::get_Timeout", "::put_Timeout", -1};
 };
 
+template <>
+const char* const CGsmRxSeqParametersBase<IGsmSnrParameters>::kScope;
+template <>
+const char* const CGsmRxSeqParametersBase<IGsmRssiParameters>::kScope;
+template <>
+const char* const CGsmRxSeqParametersBase<IGsmBandFilterParameters>::kScope;
+template <>
+const char* const CGsmRxSeqParametersBase<IGsmRxCalibrationParameters>::kScope;
+
 // The AGC choice of a group. With the default AGC selected (1), some groups have no value of their own to tell.
 class CAgcChoice {
 public:
