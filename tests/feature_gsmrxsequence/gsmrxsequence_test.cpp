@@ -547,6 +547,15 @@ TEST_F(RxSequence, CachesTheChannelFrequenciesOfEachBand)
     EXPECT_HR(sequence->GetChannelFrequencies(1, again.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_THAT(Sent(), SizeIs(2));
 
+    // The collection keeps the first forty.
+    std::string channels = "23 00 2D 00 00 00 00 00 00 00 00 00 00 00 00";
+    for (int i = 0; i < 45; ++i)
+        channels += " 00 01";
+    Script({Answer(Hex(channels))});
+    EXPECT_HR(sequence->GetChannelFrequencies(2, again.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(Get(again, &IDoubleValues::get_Count), 40);
+    Sent();
+
     EXPECT_HR(Use(kTarvo)->GetChannelFrequencies(6, again.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_THAT(Sent(), ElementsAre(StartsWith("F1: 23 00 20 00 06 ")));
     Script({Answer(Hex("23 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 01"))});
