@@ -1,5 +1,5 @@
 // A test station at its smallest: it lists the phone's bands, receives, transmits, runs multislot bursts, tunes the
-// Tx power and the Tx IQ modulator, and tunes the transmitter of a Dxr RF engine.
+// Tx power and the Tx IQ modulator, and tunes the receiver and the transmitter of a Dxr RF engine.
 #include "host/host.h"
 
 #include <kv_gsmrf_lib.h>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 using Microsoft::WRL::ComPtr;
 
@@ -302,8 +303,48 @@ void TuneIq(IGsmRf& root)
     SelfTuneIq(root);
 }
 
-void Run(IKvSubsystemAccess* access)
+// ---- Rx tuning sequences
+
+// Each RF chip in turn, as the host tells it; the phone answers as such a chip does. Values are stored only where the
+// chip's sequence can store them.
+void TuneReceiver(IGsmRf& root, Simulator::CHost& host)
 {
+    constexpr struct {
+        const wchar_t* code;
+        const char* name;
+        Simulator::ERxLayout layout;
+        bool stores;
+    } kChips[] = {{L"04", "generic", Simulator::ERxLayout::Standard, true},
+                  {L"05", "Morab", Simulator::ERxLayout::Standard, true},
+                  {L"06", "Dxr", Simulator::ERxLayout::Dxr, false},
+                  {L"07", "Tarvo", Simulator::ERxLayout::Standard, true}};
+    constexpr std::pair<LONG, const char*> kRxBands[] = {{6, "GSM850"}, {0, "GSM900"}, {1, "GSM1800"}, {2, "GSM1900"}};
+
+    for (const auto& chip : kChips) {
+        host.Product().rfChip = chip.code;
+        host.Phone().GsmDsp().RxSequence().SetLayout(chip.layout);
+        ComPtr<IGsmRxSequence> sequence;
+        Check(root.get_GsmRxSequence(sequence.GetAddressOf()));
+        for (const auto& [band, name] : kRxBands) {
+            ComPtr<IGsmRxSequenceParameters> parameters;
+            ComPtr<IDoubleValues> values;
+            Check(sequence->CreateRxSequenceParameters(band, parameters.GetAddressOf()));
+            Check(sequence->Tune(parameters.Get(), values.GetAddressOf()));
+            if (chip.stores)
+                Check(sequence->Write(values.Get()));
+
+            LONG count = 0;
+            Check(values->get_Count(&count));
+            std::printf("Rx tuning    %-7s %-7s %ld values%s\n", chip.name, name, count, chip.stores ? ", stored" : "");
+        }
+    }
+    host.Product().rfChip = L"04";
+    host.Phone().GsmDsp().RxSequence().SetLayout(Simulator::ERxLayout::Standard);
+}
+
+void Run(Simulator::CHost& host)
+{
+    IKvSubsystemAccess* access = host.Access();
     ComPtr<IGsmRf> root;
     ComPtr<ISetSubsystemAccess> handOver;
     Check(CoCreateInstance(CLSID_GsmRf, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(root.GetAddressOf())));
@@ -317,6 +358,7 @@ void Run(IKvSubsystemAccess* access)
     Receive(*root.Get(), *control.Get());
     Transmit(*control.Get());
     SendBursts(*root.Get());
+    TuneReceiver(*root.Get(), host);
     TuneTxPower(*root.Get());
     TuneIq(*root.Get());
     Check(control->SetRfOff());
@@ -332,7 +374,7 @@ try {
     Simulator::CHost host;
     // A phone leaves the factory with a Tx record for each band; the simulated one starts empty.
     host.Phone().Memory().SetRecord({1, 2}, Simulator::Bytes(98));
-    Run(host.Access());
+    Run(host);
     CoUninitialize();
     return 0;
 } catch (const std::exception& failure) {

@@ -60,6 +60,28 @@ STDMETHODIMP CGsmRf::get_GsmRfInfo(IGsmRfInfo** feature)
     return ComCall("CGsmRf::get_GsmRfInfo", Log(), [&] { return GetFeature(m_pelka, m_rfInfo, feature); });
 }
 
+STDMETHODIMP CGsmRf::get_GsmRxSequence(IGsmRxSequence** feature)
+{
+    return ComCall("CGsmRf::get_GsmRxSequence", Log(), [&] {
+        switch (ReadRfChip(GetSubsystemAccess())) {
+        case ERfChip::Sorvel:
+            return GetFeature(m_sorvel, m_dxrRxSequence, feature);
+        case ERfChip::Tarvo:
+            return GetFeature(m_tarvo, m_tarvoRxSequence, feature);
+        case ERfChip::MorabPlus:
+            return GetFeature(m_morabPlus, m_morabRxSequence, feature);
+        case ERfChip::Pelka:
+            break;
+        }
+        return GetFeature(m_pelka, m_rxSequence, feature);
+    });
+}
+
+STDMETHODIMP CGsmRf::get_GsmRxSequence(IGsmRxSequence3** feature)
+{
+    return GetNewer<IGsmRxSequence>("CGsmRf::get_GsmRxSequence", &CGsmRf::get_GsmRxSequence, feature);
+}
+
 STDMETHODIMP CGsmRf::get_GsmDxrTxTuning(IGsmDxrTxTuning** feature)
 {
     return ComCall("CGsmRf::get_GsmDxrTxTuning", Log(), [&] { return GetFeature(m_pelka, m_dxrTxTuning, feature); });
@@ -70,7 +92,7 @@ STDMETHODIMP CGsmRf::get_GsmDxrTxTuning(IGsmDxrTxTuning** feature)
 STDMETHODIMP CGsmRf::get_GsmTxPowerLevelTuning(IGsmTxPowerLevelTuning** feature)
 {
     return ComCall("CGsmRf::get_GsmTxPowerLevelTuning", Log(), [&] {
-        switch (ReadRfChip(FindSubsystemAccess())) {
+        switch (ReadRfChip(GetSubsystemAccess())) {
         case ERfChip::MorabPlus:
             return GetFeature(m_morabPlus, m_morabPlusTxPowerLevelTuning, feature);
         case ERfChip::Tarvo:

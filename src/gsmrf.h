@@ -6,6 +6,7 @@
 #include "feature_gsmrfcontrol/gsmrfcontrol.h"
 #include "feature_gsmrfinfo/gsmrfinfo.h"
 #include "feature_gsmrssi/gsmrssi.h"
+#include "feature_gsmrxsequence/gsmrxsequence.h"
 #include "feature_gsmtxiqselftuning/gsmtxiqselftuning.h"
 #include "feature_gsmtxiqtuning/gsmtxiqtuning.h"
 #include "feature_gsmtxpowerleveltuning/gsmtxpowerleveltuning.h"
@@ -28,8 +29,9 @@ public:
     STDMETHODIMP get_GsmTxIqSelfTuning(IGsmTxIqSelfTuning** feature) override;
     STDMETHODIMP get_GsmTxIqSelfTuning(IGsmTxIqSelfTuning2** feature) override;
 
-    // The Rx sequences are still to come.
-    STDMETHODIMP get_GsmRxSequence(IDispatch**) override { return E_NOTIMPL; }
+    // The class of the phone's RF chip; IGsmRf3 hands out the newest interface of the same object.
+    STDMETHODIMP get_GsmRxSequence(IGsmRxSequence** feature) override;
+    STDMETHODIMP get_GsmRxSequence(IGsmRxSequence3** feature) override;
 
 private:
     // What the features of one RF chip get, and how handing one of them out is logged.
@@ -55,6 +57,10 @@ private:
     ComPtr<CGsmMultiSlot> m_multiSlot;
     ComPtr<CGsmRssi> m_rssi;
     ComPtr<CGsmRfInfo> m_rfInfo;
+    ComPtr<CGsmRxSequence> m_rxSequence;
+    ComPtr<CGsmTarvoRxSequence> m_tarvoRxSequence;
+    ComPtr<CGsmMorabRxSequence> m_morabRxSequence;
+    ComPtr<CGsmDxrRxSequence> m_dxrRxSequence;
     ComPtr<CGsmDxrTxTuning> m_dxrTxTuning;
     ComPtr<CGsmTxIqTuning> m_txIqTuning;
 

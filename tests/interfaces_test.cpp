@@ -121,6 +121,29 @@ TEST(OwnInterfaces, HaveTheirMembersInOrder)
          "AfcDac AfcDac= TxControlDataType TxControlDataType= TxTimingAdvance TxTimingAdvance= "
          "AddBurst ClearBursts SetBandDefaults"},
         {L"{cd6fb3d4-1a8f-4d18-9fef-7317e82ce96f}", "BurstType AgcOrPower"},
+        // The Rx tuning sequences: a setter comes before its getter.
+        {L"{18733cca-67f1-4b2a-8f51-464b97896f4d}",
+         "EnableTuning DisableTuning Timeout= Timeout RxParameters SnrParameters RssiParameters BandFilterParameters "
+         "RxCalibrationParameters"},
+        {L"{02e0a186-2459-424a-802c-ed386c05ea95}",
+         "Channel= Channel Level= Level AgcSelection= AgcSelection AgcSelectionValue= AgcSelectionValue Accuracy= "
+         "Accuracy Timeout= Timeout"},
+        {L"{177757fe-7c91-49d1-8c68-cabd66f45d5c}",
+         "Channel= Channel Channel2= Channel2 Channel3= Channel3 Level= Level AgcSelection= AgcSelection "
+         "AgcSelectionValue= AgcSelectionValue Accuracy= Accuracy Timeout= Timeout"},
+        {L"{1c538676-64c9-4d58-a47e-df0b4309c6c0}",
+         "Level= Level Timeout= Timeout Channel= Channel Accuracy= Accuracy"},
+        {L"{26f2b516-4431-4e79-92a5-d83c662af74f}",
+         "Channel= Channel Level= Level AgcSelection= AgcSelection AgcSelectionValue= AgcSelectionValue Timeout= "
+         "Timeout DoAfc= DoAfc Accuracy= Accuracy"},
+        {L"{fae7e186-f223-4946-a688-ea75498a78a0}",
+         "Reserved1 Reserved2 CreateRxSequenceParameters GetChannelFrequencies Tune Write"},
+        {L"{c0080669-cc58-49d8-8a21-be2fbe982185}",
+         "Reserved1 Reserved2 CreateRxSequenceParameters GetChannelFrequencies Tune Write WaitForTuningResults "
+         "StartTune"},
+        {L"{e2dfc3c6-ed0a-4c11-aacb-41f5cdcfff17}",
+         "Reserved1 Reserved2 CreateRxSequenceParameters GetChannelFrequencies Tune Write WaitForTuningResults "
+         "StartTune WriteSigned CreateTuningValues"},
         {L"{8f855c73-9ce8-44ae-a131-6151d27d5d66}", "ChannelNumber LevelData TxPowerClass PaMode"},
         {L"{7895de54-38c2-4054-b01e-6724b174f979}",
          "Count Item _NewEnum Band Band= Edge Edge= Selection Selection= BaseLevel BaseLevel= RepeatCount RepeatCount= "

@@ -5,7 +5,7 @@ Sub Expect(actual, expected)
     If actual <> expected Then WScript.Echo "Wrong: " & actual & " instead of " & expected
 End Sub
 
-Dim host, root, rx, bursts, burst, types, tuning, values, selfTuning, parameters, result
+Dim host, root, rx, bursts, burst, types, tuning, values, selfTuning, parameters, result, sequence, settings
 Set host = CreateObject("GsmSimulator.Host")
 Set root = host.CreateRoot()
 
@@ -26,6 +26,15 @@ For Each burst In bursts
 Next
 Expect types, "21131111"
 Expect bursts.Item(4).AgcOrPower, 20
+
+Set sequence = root.GsmRxSequence
+Set settings = sequence.CreateRxSequenceParameters(1)
+Expect settings.RssiParameters.Channel3, 512
+settings.SnrParameters.Level = -80.5
+Set values = sequence.Tune(settings)
+Expect values.Count, 44
+Expect values.Item(4).Name, "SNR level. Unit of measure: [dBm]."
+sequence.Write values
 
 Set tuning = root.GsmTxPowerLevelTuning
 Set values = tuning.CreateDoubleValues(0, 0, 1)

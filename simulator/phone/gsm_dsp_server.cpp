@@ -42,6 +42,8 @@ Bytes CGsmDspServer::Answer(const Bytes& request)
     case kTxPowerSequence:
         m_isReceiving = message == kReceive;
         return ReplyTo(request, {message});
+    case CRxSequenceServer::kMessageId:
+        return m_rxSequence.Answer(request);
     case kTuningValuesRead:
         return ReplyTo(request, {message});
     case kMultiSlot:

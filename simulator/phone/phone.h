@@ -14,6 +14,7 @@ public:
 
     CMemoryServer& Memory() { return m_memory; }
     CCommonDspServer& CommonDsp() { return m_commonDsp; }
+    CGsmDspServer& GsmDsp() { return m_gsmDsp; }
 
 private:
     CMemoryServer m_memory;

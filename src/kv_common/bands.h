@@ -8,12 +8,15 @@ struct CBand {
     std::int32_t code;
     std::int32_t edgeCode;
     std::int32_t midChannel;
+    // Where a receiver is measured at the edges of the band. GSM900's low channel is the extended band's first.
+    std::int32_t lowChannel;
+    std::int32_t highChannel;
 };
 
-inline constexpr CBand kGsm850{6, 7, 190};
-inline constexpr CBand kGsm900{0, 3, 37};
-inline constexpr CBand kGsm1800{1, 4, 700};
-inline constexpr CBand kGsm1900{2, 5, 661};
+inline constexpr CBand kGsm850{6, 7, 190, 128, 251};
+inline constexpr CBand kGsm900{0, 3, 37, 975, 124};
+inline constexpr CBand kGsm1800{1, 4, 700, 512, 885};
+inline constexpr CBand kGsm1900{2, 5, 661, 512, 810};
 
 // By frequency, which is how the host numbers them.
 inline constexpr std::array kBands = {kGsm850, kGsm900, kGsm1800, kGsm1900};

@@ -1,0 +1,417 @@
+#include "feature_gsmrxsequence/gsmrxsequence.h"
+
+#include "feature_gsmrfcontrol/gsmrfcontrol.h"
+#include "feature_gsmrfcontrol/rf_stop.h"
+#include "feature_gsmrxsequence/rx_reply.h"
+#include "feature_gsmrxsequence/rx_store.h"
+
+#include <wkm_gsm_dsp_test_kpl.h>
+
+#include <cmath>
+
+using namespace Oxv::Communication;
+using namespace Oxv::ServerApi::GsmDspTest;
+
+namespace {
+
+constexpr const char* kNoCollection = "Error creating new IDoubleValues collection interface.";
+
+// Where a host fills values of one band for storing.
+constexpr CRxCollections::Create kTuningValues[kRxBandCount] = {
+    &CRxCollections::Make<&IsStorableRxValue<3000, 4000>>, &CRxCollections::Make<&IsStorableRxValue<3100, 4116>>,
+    &CRxCollections::Make<&IsStorableRxValue<3200, 4200>>, &CRxCollections::Make<&IsStorableRxValue<3200, 4300>>};
+
+template <class Interface, class Value>
+Value Read(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*getter)(Value*), CLocation location)
+{
+    Value value{};
+    CheckHr((object.*getter)(&value), location);
+    return value;
+}
+
+// A number that is not finite goes nowhere.
+double ReadFinite(auto& object, auto getter, CLocation location)
+{
+    const double value = Read(object, getter, location);
+    Verify(std::isfinite(value), E_INVALIDARG, location);
+    return value;
+}
+
+template <class Group>
+ComPtr<Group> GroupOf(CGsmRxSeqParameters& set, HRESULT (STDMETHODCALLTYPE CGsmRxSeqParameters::*getter)(Group**),
+                      CLocation location)
+{
+    return Require<Group>([&](Group** out) { return (set.*getter)(out); }, location);
+}
+
+// In the ANSI code page, as the log shows it.
+std::string ReadName(IDoubleValue& value, CLocation location)
+{
+    BSTR name = nullptr;
+    CheckHr(value.get_Name(&name), location);
+    const std::unique_ptr<OLECHAR, decltype(&SysFreeString)> owner(name, SysFreeString);
+    const int length = static_cast<int>(SysStringLen(name));
+    std::string text(
+        static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, name, length, nullptr, 0, nullptr, nullptr)), '\0');
+    WideCharToMultiByte(CP_ACP, 0, name, length, text.data(), static_cast<int>(text.size()), nullptr, nullptr);
+    return text;
+}
+
+void Add(IDoubleValues& values, LONG id, double value, CLocation location)
+{
+    CheckHr(values.Add(id, value), location);
+}
+
+} // namespace
+
+CRxSequence::CRxSequence(const CRxChip& chip, const CRxCollections& collections, CObjectName name)
+    : CProductApiFeature(name), m_chip(chip), m_collections(collections)
+{
+}
+
+CRxSequence::~CRxSequence() = default;
+
+STDMETHODIMP CRxSequence::CreateRxSequenceParameters(LONG band, IGsmRxSequenceParameters** parameters)
+{
+    return ComCall(NameOf("::CreateRxSequenceParameters"), Log(), GSMRF_E_RX_PARAMETERS_FAILED, [&] {
+        Verify(parameters != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
+        ComPtr<CGsmRxSeqParameters> set;
+        CheckHr(CreateInstance(set), Unit().Here());
+        set->InitFrom(*this);
+        set->SetAfcInit(m_afcInit);
+        CheckHr(set->SetDefaultValues(band), Unit().Here());
+        CheckHr(set.CopyTo(parameters), Unit().Here());
+        m_band = band;
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CRxSequence::GetChannelFrequencies(LONG band, IDoubleValues** frequencies)
+{
+    return ComCall(NameOf("::GetChannelFrequencies"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
+        Verify(frequencies != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
+        ComPtr<IDoubleValues> cached;
+        {
+            const std::lock_guard lock(m_frequenciesLock);
+            if (const auto found = m_frequencies.find(band); found != m_frequencies.end() && !m_areFrequenciesStale)
+                cached = found->second;
+        }
+        if (cached)
+            return cached.CopyTo(frequencies);
+
+        // Marked before the phone is asked, so that a notice which arrives meanwhile has the last word.
+        m_areFrequenciesStale = false;
+        CTestRxSequence request(m_chip.channelListTunings, static_cast<std::uint32_t>(band), 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        CTestRxSequenceResp1 reply;
+        CheckHr(GetDefaultStream()->MsgIO(request, reply), Unit().Here());
+
+        ComPtr<IDoubleValues> created;
+        CheckHr(m_collections.channels(created.GetAddressOf()), Unit().Here());
+        for (std::size_t i = 0; i < reply.GetChannelDataCount(); ++i) {
+            const auto frequency = ChannelFrequency(band, reply.GetChannelData(i));
+            if (!frequency)
+                return Error(GSMRF_E_BAND);
+            // The collection keeps the first forty.
+            created->Add(static_cast<LONG>(i + 1), *frequency);
+        }
+        CheckHr(created.CopyTo(frequencies), Unit().Here());
+        const std::lock_guard lock(m_frequenciesLock);
+        m_frequencies[band] = created;
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CRxSequence::Tune(IGsmRxSequenceParameters* parameters, IDoubleValues** values)
+{
+    return ComCall(NameOf("::Tune"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
+        DemandAccess(Unit().Here());
+        StopRf(*this, Log(), Unit().Here());
+        Verify(parameters != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
+        Verify(values != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
+        CTestRxSequence request = MakeRequest(parameters);
+        SetReceiveTimeOut(Read(*parameters, &IGsmRxSequenceParameters::get_Timeout, Unit().Here()));
+
+        CKplMessage reply(Log());
+        CheckHr(GetDefaultStream()->MsgIO(request, reply), Unit().Here());
+        const SharedBytes sent = request.GetData();
+        return HandOutResults(reply.GetReceived(), GetResourceName(*sent), DumpMessageBytes(*sent), values);
+    });
+}
+
+STDMETHODIMP CRxSequence::StartTune(IGsmRxSequenceParameters* parameters)
+{
+    return ComCall(NameOf("::StartTune"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
+        DemandAccess(Unit().Here());
+        StopRf(*this, Log(), Unit().Here());
+        Verify(parameters != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
+        CTestRxSequence request = MakeRequest(parameters);
+        CheckHr(GetDefaultStream()->Send(request), Unit().Here());
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CRxSequence::WaitForTuningResults(LONG milliseconds, IDoubleValues** values)
+{
+    return ComCall(NameOf("::WaitForTuningResults"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
+        Verify(values != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
+        SetReceiveTimeOut(milliseconds);
+        const auto stream = GetDefaultStream();
+        const auto wait = [&](CKplMessage& reply) {
+            try {
+                CheckHr(stream->Wait(reply), Unit().Here());
+            } catch (const Oxv::CHrException& failure) {
+                if (m_chip.logsWaitFailure && IsLogged(ELogLevel::Trace))
+                    LogText(Log(), ("Error description: " + failure.GetText()).c_str());
+                throw;
+            }
+        };
+
+        CKplMessage first(Log());
+        wait(first);
+        // Some DSPs send a short frame ahead of their results.
+        CKplMessage second(Log());
+        const bool isShort = first.GetReceived().size() < m_chip.shortestFirstFrame;
+        if (isShort)
+            wait(second);
+        const ByteView reply = isShort ? second.GetReceived() : first.GetReceived();
+        return HandOutResults(reply, GetResourceName(reply), "", values);
+    });
+}
+
+STDMETHODIMP CRxSequence::Write(IDoubleValues* values)
+{
+    return ComCall(NameOf("::Write"), Log(), GSMRF_E_RX_WRITE_FAILED, [&] {
+        if (m_chip.stored.empty())
+            return Error(GSMRF_E_RX_NOT_SUPPORTED);
+        DemandAccess(Unit().Here());
+        Verify(values != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
+        const ComPtr<IDoubleValues> stored = CreateBandValues();
+        if (!stored)
+            return Error(GSMRF_E_RX_BAND);
+        CheckHr(AddTuningValuesToCollection(*values, *stored.Get()), Unit().Here());
+
+        const auto memory = GetPermUpdate();
+        if (m_isIndexRefreshDue.exchange(false)) {
+            try {
+                memory->UpdatePmmIndexes(m_chip.queriesIndexes);
+            } catch (...) {
+                m_isIndexRefreshDue = true;
+                throw;
+            }
+        }
+        memory->Write(*stored.Get());
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CRxSequence::WriteSigned(IDoubleValues* values)
+{
+    if (!m_chip.hasSignedWrite)
+        return Error(GSMRF_E_RX_NOT_SUPPORTED);
+    if (values == nullptr)
+        return Error(GSMRF_E_RX_NULL_POINTER);
+    m_isSignedWrite = true;
+    const HRESULT hr = Write(values);
+    m_isSignedWrite = false;
+    return hr;
+}
+
+STDMETHODIMP CRxSequence::CreateTuningValues(LONG band, IDoubleValues** values)
+{
+    return ComCall(Log(), GSMRF_E_RX_BAND, [&] {
+        if (!m_chip.hasSignedWrite)
+            return Error(GSMRF_E_RX_NOT_SUPPORTED);
+        const std::size_t index = RxBandIndex(band);
+        if (index >= kRxBandCount)
+            return WithoutErrorInfo(GSMRF_E_RX_BAND);
+        const HRESULT hr = kTuningValues[index](values);
+        if (SUCCEEDED(hr))
+            m_band = band;
+        return hr;
+    });
+}
+
+CTestRxSequence CRxSequence::MakeRequest(IGsmRxSequenceParameters* parameters)
+{
+    const auto set = Recognise<CGsmRxSeqParameters>(parameters);
+    Verify(set != nullptr, GSMRF_E_RX_SEQUENCE_FAILED, Unit().Here());
+    CTestRxSequence request;
+    CheckHr(AddRxSequenceParams(request, *set.Get()), Unit().Here());
+    return request;
+}
+
+HRESULT CRxSequence::AddRxSequenceParams(CTestRxSequence& request, CGsmRxSeqParameters& set)
+{
+    const CDLogFunctionTrace trace(NameOf("::AddRxSequenceParams"), Log());
+    try {
+        const CLocation at = Unit().Here();
+        request.SetEnabledTunings(set.GetEnabledTunings());
+
+        const auto rx = GroupOf(set, &CGsmRxSeqParameters::get_RxParameters, at);
+        request.SetRxBand(Read(*rx.Get(), &IGsmRxParameters::get_Band, at));
+        request.SetRxChannel(Read(*rx.Get(), &IGsmRxParameters::get_Channel, at));
+        request.SetRxMonitorChannel(Read(*rx.Get(), &IGsmRxParameters::get_MonitorChannel, at));
+        request.SetRxAfc(Read(*rx.Get(), &IGsmRxParameters::get_Afc, at));
+        request.SetRxAgc(Read(*rx.Get(), &IGsmRxParameters::get_Agc, at));
+
+        const auto snr = GroupOf(set, &CGsmRxSeqParameters::get_SnrParameters, at);
+        request.SetSnrChannel(Read(*snr.Get(), &IGsmSnrParameters::get_Channel, at));
+        request.SetSnrLevel(ScaledLevel(ReadFinite(*snr.Get(), &IGsmSnrParameters::get_Level, at)));
+        request.SetSnrAgcSelection(Read(*snr.Get(), &IGsmSnrParameters::get_AgcSelection, at));
+        request.SetSnrAgcSelectionValue(Read(*snr.Get(), &IGsmSnrParameters::get_AgcSelectionValue, at));
+        request.SetSnrAccuracy(ScaledAccuracy(ReadFinite(*snr.Get(), &IGsmSnrParameters::get_Accuracy, at)));
+        request.SetSnrTimeout(Read(*snr.Get(), &IGsmSnrParameters::get_Timeout, at));
+
+        // With the default AGC selected, the group has no value of its own to tell.
+        constexpr LONG kDefaultAgc = 1;
+        const auto rssi = GroupOf(set, &CGsmRxSeqParameters::get_RssiParameters, at);
+        request.SetRssiChannel(Read(*rssi.Get(), &IGsmRssiParameters::get_Channel, at));
+        request.SetRssiChannel2(Read(*rssi.Get(), &IGsmRssiParameters::get_Channel2, at));
+        request.SetRssiChannel3(Read(*rssi.Get(), &IGsmRssiParameters::get_Channel3, at));
+        request.SetRssiLevel(ScaledLevel(ReadFinite(*rssi.Get(), &IGsmRssiParameters::get_Level, at)));
+        const LONG rssiAgc = Read(*rssi.Get(), &IGsmRssiParameters::get_AgcSelection, at);
+        request.SetRssiAgcSelection(rssiAgc);
+        request.SetRssiAgcSelectionValue(
+            rssiAgc == kDefaultAgc ? 0 : Read(*rssi.Get(), &IGsmRssiParameters::get_AgcSelectionValue, at));
+        request.SetRssiAccuracy(ScaledAccuracy(ReadFinite(*rssi.Get(), &IGsmRssiParameters::get_Accuracy, at)));
+        request.SetRssiTimeout(Read(*rssi.Get(), &IGsmRssiParameters::get_Timeout, at));
+
+        const auto bandFilter = GroupOf(set, &CGsmRxSeqParameters::get_BandFilterParameters, at);
+        request.SetBandFilterLevel(WholeLevel(ReadFinite(*bandFilter.Get(), &IGsmBandFilterParameters::get_Level, at)));
+        request.SetBandFilterTimeout(Read(*bandFilter.Get(), &IGsmBandFilterParameters::get_Timeout, at));
+
+        const auto calibration = GroupOf(set, &CGsmRxSeqParameters::get_RxCalibrationParameters, at);
+        request.SetRxCalibrationChannel(Read(*calibration.Get(), &IGsmRxCalibrationParameters::get_Channel, at));
+        request.SetRxCalibrationLevel(
+            WholeLevel(ReadFinite(*calibration.Get(), &IGsmRxCalibrationParameters::get_Level, at)));
+        const LONG calibrationAgc = Read(*calibration.Get(), &IGsmRxCalibrationParameters::get_AgcSelection, at);
+        request.SetRxCalibrationAgcSelection(calibrationAgc);
+        request.SetRxCalibrationAgcSelectionValue(
+            calibrationAgc == kDefaultAgc
+                ? 0
+                : Read(*calibration.Get(), &IGsmRxCalibrationParameters::get_AgcSelectionValue, at));
+        const VARIANT_BOOL doAfc = Read(*calibration.Get(), &IGsmRxCalibrationParameters::get_DoAfc, at);
+        request.SetRxCalibrationDoAfc(doAfc == VARIANT_TRUE ? 1 : 0);
+        request.SetRxCalibrationTimeout(Read(*calibration.Get(), &IGsmRxCalibrationParameters::get_Timeout, at));
+        return S_OK;
+    } catch (...) {
+        LogText(Log(), "Error in AddRxSequenceParams() method. Unable to add all input parameters to request message.");
+        return E_FAIL;
+    }
+}
+
+void CRxSequence::SetReceiveTimeOut(LONG milliseconds)
+{
+    CheckHr(GetDefaultStream()->SetTimeOut(ETimeOut::Receive, static_cast<DWORD>(milliseconds)), Unit().Here());
+}
+
+HRESULT CRxSequence::HandOutResults(ByteView frame, const std::string& requestServer, const std::string& request,
+                                    IDoubleValues** values)
+{
+    CRxReply reply;
+    try {
+        reply = ReadRxReply(m_chip, frame, RxBandIndex(m_band));
+    } catch (const Oxv::ServerApi::CException& failure) {
+        // As the stream reports a reply that it cannot decode.
+        SetServerApiErrorInfo(failure);
+        ThrowHr(failure.GetCode(), Unit().Here());
+    }
+    if (reply.failedStep != 0) {
+        const HRESULT hr = RxSequenceStatusToHr(reply.status, reply.failedStep);
+        return Error(hr, {requestServer, request, DumpMessageBytes(frame)});
+    }
+
+    ComPtr<IDoubleValues> results = CreateBandValues();
+    if (!results)
+        return Error(GSMRF_E_RX_BAND);
+    if (reply.measuredAfc) {
+        *m_afcInit = *reply.measuredAfc;
+        if (const auto rfControl = Recognise<CGsmRfControl>(&GetRfControl()))
+            rfControl->SetAfc(*reply.measuredAfc);
+    }
+    const CDLogFunctionTrace trace(NameOf("::AddAllValuesToCollection"), Log());
+    for (const auto& [id, value] : reply.values)
+        results->Add(id, value);
+    *values = results.Detach();
+    return S_OK;
+}
+
+ComPtr<IDoubleValues> CRxSequence::CreateBandValues()
+{
+    ComPtr<IDoubleValues> values;
+    if (const std::size_t index = RxBandIndex(m_band); index < kRxBandCount)
+        CheckHr(m_collections.bands[index](values.GetAddressOf()), Unit().Here());
+    else
+        LogText(Log(), kNoCollection);
+    return values;
+}
+
+// Every value is checked before the first is stored.
+HRESULT CRxSequence::AddTuningValuesToCollection(IDoubleValues& source, IDoubleValues& target)
+{
+    return ComCall(NameOf("::AddTuningValuesToCollection"), Log(), [&] {
+        const LONG count = Read(source, &IDoubleValues::get_Count, Unit().Here());
+        for (LONG i = 1; i <= count; ++i) {
+            const auto item = Require<IDoubleValue>([&](auto out) { return source.get_Item(i, out); }, Unit().Here());
+            const LONG id = Read(*item.Get(), &IDoubleValue::get_Identifier, Unit().Here());
+            const std::string name = ReadName(*item.Get(), Unit().Here());
+            const double value = Read(*item.Get(), &IDoubleValue::get_Value, Unit().Here());
+
+            const CRxStoreRun* run = FindStoreRun(m_chip, id);
+            if (run == nullptr) {
+                if (IsLogged(ELogLevel::Trace)) {
+                    const std::string text = "Identifier [" + name + "] skipped";
+                    LogText(Log(), text.c_str());
+                }
+                continue;
+            }
+            Verify(std::isfinite(value), E_INVALIDARG, Unit().Here());
+            switch (run->store) {
+            case ERxStore::AmRegister:
+                Add(target, id, StoredAmRegister(value), Unit().Here());
+                break;
+            case ERxStore::Offset:
+                Add(target, id, StoredOffset(value, m_isSignedWrite), Unit().Here());
+                break;
+            case ERxStore::AsIs:
+                Add(target, id, value, Unit().Here());
+                break;
+            case ERxStore::ChannelFilter:
+                Add(target, id, StoredChannelFilter(value), Unit().Here());
+                break;
+            case ERxStore::ChannelFilterPair: {
+                const LONG partner = id + 1;
+                double second = 0;
+                if (FAILED(source.GetValue(partner, &second))) {
+                    const std::string text = "Error when trying to get the Channel Filter Calibration value " +
+                                             std::to_string(partner % 100 + 1) + " for GSM " +
+                                             (partner / 100 % 10 == 0 ? "850." : "900.");
+                    LogText(Log(), text.c_str());
+                    return Error(GSMRF_E_RX_CHANNEL_FILTER_PAIR, {partner});
+                }
+                Verify(std::isfinite(second), E_INVALIDARG, Unit().Here());
+                const auto [high, low] = StoredChannelFilterPair(value, second);
+                Add(target, id, high, Unit().Here());
+                Add(target, partner, low, Unit().Here());
+                break;
+            }
+            }
+        }
+        return S_OK;
+    });
+}
+
+void CRxSequence::OnProductChanged(const CProductNotice& notice)
+{
+    if (notice.b || notice.c)
+        m_isIndexRefreshDue = true;
+    if (!notice.b)
+        return;
+    m_areFrequenciesStale = true;
+    std::map<LONG, ComPtr<IDoubleValues>> dropped;
+    {
+        const std::lock_guard lock(m_frequenciesLock);
+        dropped.swap(m_frequencies);
+    }
+}

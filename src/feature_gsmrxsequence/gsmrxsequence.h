@@ -1,0 +1,111 @@
+// Tunes the phone's receiver: runs the DSP's Rx tuning sequence, hands its values out and stores them. There is one
+// class for each RF chip, all with one implementation; what a chip does differently stands in its table.
+#pragma once
+
+#include "feature_gsmrxsequence/gsmrxseqparameters.h"
+#include "kv_common/communicationstream/frame.h"
+#include "kv_common/product_api_feature.h"
+#include "kv_common/security_check_client.h"
+#include "kv_productinformation_clientimpl/product_detection_client.h"
+
+#include <wkm_gsm_dsp_test_kpl.h>
+
+#include "com_collections/double_values.h"
+#include "feature_gsmrxsequence/rx_validators.h"
+#include "kv_common/create_object.h"
+
+#include <array>
+#include <map>
+
+// The value collections of one chip's sequence, each with its own class.
+struct CRxCollections {
+    using Create = HRESULT (*)(IDoubleValues** values);
+
+    template <auto Validator>
+    static HRESULT Make(IDoubleValues** values)
+    {
+        return CreateObject<CDoubleValuesImpl<Validator>>(values);
+    }
+
+    Create channels;
+    std::array<Create, kRxBandCount> bands; // in the order of kBands
+};
+
+template <const CRxChip& Chip>
+inline constexpr CRxCollections kCollectionsOf = {
+    &CRxCollections::Make<&IsValidChannel<Chip>>,
+    {&CRxCollections::Make<&IsValidTuningValue<Chip, 0>>, &CRxCollections::Make<&IsValidTuningValue<Chip, 1>>,
+     &CRxCollections::Make<&IsValidTuningValue<Chip, 2>>, &CRxCollections::Make<&IsValidTuningValue<Chip, 3>>}};
+
+class CRxSequence : public CProductApiFeature<CRxSequence, IGsmRxSequence, IGsmRxSequence2, IGsmRxSequence3>,
+                    public CGsmFeatureBase,
+                    public CProductDetectionClientImpl<CRxSequence>,
+                    public CSecurityCheckClientImpl<CRxSequence> {
+public:
+    STDMETHODIMP Reserved1() override { return S_OK; }
+    STDMETHODIMP Reserved2() override { return S_OK; }
+    STDMETHODIMP CreateRxSequenceParameters(LONG band, IGsmRxSequenceParameters** parameters) override;
+    STDMETHODIMP GetChannelFrequencies(LONG band, IDoubleValues** frequencies) override;
+    // Its values are those of the band of the last parameters made here, whatever band `parameters` has.
+    STDMETHODIMP Tune(IGsmRxSequenceParameters* parameters, IDoubleValues** values) override;
+    STDMETHODIMP Write(IDoubleValues* values) override;
+    STDMETHODIMP WaitForTuningResults(LONG milliseconds, IDoubleValues** values) override;
+    // Nothing else may use the stream until the results have been waited for.
+    STDMETHODIMP StartTune(IGsmRxSequenceParameters* parameters) override;
+    STDMETHODIMP WriteSigned(IDoubleValues* values) override;
+    STDMETHODIMP CreateTuningValues(LONG band, IDoubleValues** values) override;
+
+protected:
+    CRxSequence(const CRxChip& chip, const CRxCollections& collections, CObjectName name);
+    ~CRxSequence() override;
+
+private:
+    CTraceName NameOf(const char* method) const { return {m_chip.className, method}; }
+    CSourceUnit Unit() const { return CSourceUnit{m_chip.sourceUnit}; }
+    HRESULT AddRxSequenceParams(Oxv::ServerApi::GsmDspTest::CTestRxSequence& request, CGsmRxSeqParameters& set);
+    Oxv::ServerApi::GsmDspTest::CTestRxSequence MakeRequest(IGsmRxSequenceParameters* parameters);
+    void SetReceiveTimeOut(LONG milliseconds);
+    HRESULT HandOutResults(ByteView frame, const std::string& requestServer, const std::string& request,
+                           IDoubleValues** values);
+    ComPtr<IDoubleValues> CreateBandValues();
+    HRESULT AddTuningValuesToCollection(IDoubleValues& source, IDoubleValues& target);
+    void OnProductChanged(const CProductNotice& notice) override;
+
+    const CRxChip& m_chip;
+    const CRxCollections& m_collections;
+    std::atomic<LONG> m_band = -1;
+    const CAfcInit m_afcInit = std::make_shared<std::atomic<LONG>>(0);
+    std::atomic<bool> m_isIndexRefreshDue = true;
+    bool m_isSignedWrite = false;
+
+    // A product notice empties it, from any thread, so it is locked only while it is looked at.
+    std::mutex m_frequenciesLock;
+    std::atomic<bool> m_areFrequenciesStale = true;
+    std::map<LONG, ComPtr<IDoubleValues>> m_frequencies;
+};
+
+// The generic chip's sequence, which the others resemble.
+class CGsmRxSequence final : public CRxSequence {
+public:
+    static constexpr const char* kTypeName = "class CGsmRxSequence";
+    CGsmRxSequence() : CRxSequence(kPelkaRx, kCollectionsOf<kPelkaRx>, NameNextObject<CGsmRxSequence>()) {}
+};
+
+class CGsmTarvoRxSequence final : public CRxSequence {
+public:
+    static constexpr const char* kTypeName = "class CGsmTarvoRxSequence";
+    CGsmTarvoRxSequence() : CRxSequence(kTarvoRx, kCollectionsOf<kTarvoRx>, NameNextObject<CGsmTarvoRxSequence>()) {}
+};
+
+class CGsmMorabRxSequence final : public CRxSequence {
+public:
+    static constexpr const char* kTypeName = "class CGsmMorabRxSequence";
+    CGsmMorabRxSequence() : CRxSequence(kMorabRx, kCollectionsOf<kMorabRx>, NameNextObject<CGsmMorabRxSequence>()) {}
+};
+
+// The Dxr engine's sequence stores nothing.
+class CGsmDxrRxSequence final : public CRxSequence {
+public:
+    static constexpr const char* kTypeName = "class CGsmDxrRxSequence";
+    CGsmDxrRxSequence() : CRxSequence(kDxrRx, kCollectionsOf<kDxrRx>, NameNextObject<CGsmDxrRxSequence>()) {}
+};
