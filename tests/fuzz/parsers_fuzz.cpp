@@ -6,6 +6,7 @@
 #include <wkm_perm_kpl.h>
 
 #include "diagnostics/log_record.h"
+#include "feature_gsmrxsequence/rx_reply.h"
 #include "feature_gsmtxiqtuning/iq_registers.h"
 #include "feature_gsmtxpowerleveltuning/feature_query.h"
 #include "feature_hidden_gsmpermupdate/record_fields.h"
@@ -90,6 +91,20 @@ void ReadRecordFields(ByteView data)
     }
 }
 
+// Each chip's reply to an Rx tuning sequence, for every band and for none.
+void ReadRxReplies(ByteView data)
+{
+    for (const CRxChip* chip : {&kPelkaRx, &kTarvoRx, &kMorabRx, &kDxrRx}) {
+        for (std::size_t band = 0; band <= kRxBandCount; ++band) {
+            try {
+                ReadRxReply(*chip, data, band);
+            } catch (const CException&) {
+                // Refused, as the next chip may refuse it too.
+            }
+        }
+    }
+}
+
 void ReadGsmFeatures(ByteView data)
 {
     constexpr CSourceUnit kUnit{"fuzz"};
@@ -112,6 +127,7 @@ constexpr void (*kReaders[])(ByteView) = {
     ReadFrame,
     ReadReportedRecords,
     ReadRecordFields,
+    ReadRxReplies,
     ReadGsmFeatures,
     ReadDxrAdcReply,
     ReadIqRegisters,
