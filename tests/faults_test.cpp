@@ -51,6 +51,11 @@ public:
     ComPtr<IGsmRxParameters> m_rx = Get(m_control, &IGsmRfControl::CreateRxParameters);
     ComPtr<IGsmTxParameters> m_tx = Get(m_control, &IGsmRfControl::CreateTxParameters);
     ComPtr<IGsmMultiSlotBursts> m_bursts = Get(m_multiSlot, &IGsmMultiSlot::CreateMultiSlotBursts);
+    void AnnounceNewProduct() { m_host.AnnounceProduct(false, true, false); }
+
+    ComPtr<IGsmRxSequence3> m_rxSequence = As<IGsmRxSequence3>(Get(m_root, &IGsmRf::get_GsmRxSequence));
+    ComPtr<IGsmRxSequenceParameters> m_rxSequenceParameters;
+    ComPtr<IDoubleValues> m_rxValues;
     ComPtr<IGsmTxPowerLevelTuning3> m_txPower =
         As<IGsmTxPowerLevelTuning3>(Get(m_root, &IGsmRf::get_GsmTxPowerLevelTuning));
     ComPtr<IDoubleValues> m_coefficients;
@@ -72,6 +77,9 @@ protected:
         EXPECT_HR(m_tx->put_Channel(700), S_OK);
         EXPECT_HR(m_tx->put_PowerLevel(5), S_OK);
         EXPECT_HR(m_bursts->SetBandDefaults(0), S_OK);
+
+        EXPECT_HR(m_rxSequence->CreateRxSequenceParameters(0, m_rxSequenceParameters.GetAddressOf()), S_OK);
+        EXPECT_HR(m_rxSequence->Tune(m_rxSequenceParameters.Get(), m_rxValues.GetAddressOf()), S_OK);
 
         // GSM900 GMSK with the high-power PA: its base, then two levels.
         EXPECT_HR(m_txPower->CreateDoubleValues(0, 0, 1, m_coefficients.GetAddressOf()), S_OK);
@@ -100,6 +108,19 @@ const COperation kOperations[] = {
      }},
     {"SendBursts", "ff", [](Faults& s) { return s.m_multiSlot->SendBursts(s.m_bursts.Get()); }},
     {"StopBursts", "f", [](Faults& s) { return s.m_multiSlot->Stop(); }},
+    {"TuneRx", "ff",
+     [](Faults& s) {
+         ComPtr<IDoubleValues> values;
+         return s.m_rxSequence->Tune(s.m_rxSequenceParameters.Get(), values.GetAddressOf());
+     }},
+    {"ChannelFrequencies", "f",
+     [](Faults& s) {
+         ComPtr<IDoubleValues> frequencies;
+         // A product notice empties the cache, so that the channels are asked for again.
+         s.AnnounceNewProduct();
+         return s.m_rxSequence->GetChannelFrequencies(0, frequencies.GetAddressOf());
+     }},
+    {"WriteRxValues", "ffffff", [](Faults& s) { return s.m_rxSequence->Write(s.m_rxValues.Get()); }},
     {"WriteTxPower", "fff", [](Faults& s) { return s.m_txPower->Write(s.m_coefficients.Get()); }},
     {"ReadTxPower", "ff",
      [](Faults& s) {
