@@ -1,5 +1,6 @@
-// A test station at its smallest: it lists the phone's bands, receives, transmits, runs multislot bursts, tunes the
-// Tx power and the Tx IQ modulator, and tunes the receiver and the transmitter of a Dxr RF engine.
+// A station's run, as a host author would write it: a phone of each RF chip is taken through every feature that the
+// chip has. Each value that is stored is read back, and the run ends at the first call that fails or value that
+// differs, with the failure's description.
 #include "host/host.h"
 
 #include <kv_gsmrf_lib.h>
@@ -35,6 +36,16 @@ void Check(HRESULT hr)
     throw std::runtime_error(text);
 }
 
+// Ends the run when a value read back is not the one stored, within the step in which the phone keeps it.
+void CheckReadBack(const char* what, double stored, double read, double step)
+{
+    if (!(std::fabs(stored - read) <= step / 2)) {
+        char text[256];
+        std::snprintf(text, sizeof text, "%s was stored as %g but reads back as %g", what, stored, read);
+        throw std::runtime_error(text);
+    }
+}
+
 void ListBands(IGsmRf& root)
 {
     ComPtr<IGsmRfInfo> first;
@@ -45,7 +56,7 @@ void ListBands(IGsmRf& root)
 
     LONG count = 0;
     Check(info->get_BandCount(&count));
-    std::printf("Bands       ");
+    std::printf("  Bands       ");
     for (LONG i = 0; i < count; ++i) {
         LONG band = 0;
         Check(info->GetBand(i, &band));
@@ -54,7 +65,7 @@ void ListBands(IGsmRf& root)
 
     LONG version = 0;
     Check(info->get_DspVersion(&version));
-    std::printf("\nDSP version  %ld\n", version);
+    std::printf("\n  DSP version  %ld\n", version);
 }
 
 double ReadRssi(IGsmRf& root)
@@ -74,7 +85,7 @@ void Receive(IGsmRf& root, IGsmRfControl& control)
     Check(rx->put_Channel(kChannel));
     Check(rx->put_MonitorChannel(kChannel));
     Check(control.WriteRx(rx.Get()));
-    std::printf("Receive      GSM900, channel %ld, RSSI %.2f dBm\n", kChannel, ReadRssi(root));
+    std::printf("  Receive      GSM900, channel %ld, RSSI %.2f dBm\n", kChannel, ReadRssi(root));
 }
 
 void Transmit(IGsmRfControl& control)
@@ -85,7 +96,7 @@ void Transmit(IGsmRfControl& control)
     Check(tx->put_Channel(kChannel));
     Check(tx->put_PowerLevel(kPowerLevel));
     Check(control.WriteTx(tx.Get()));
-    std::printf("Transmit     GSM900, channel %ld, power level %ld\n", kChannel, kPowerLevel);
+    std::printf("  Transmit     GSM900, channel %ld, power level %ld\n", kChannel, kPowerLevel);
 }
 
 void SendBursts(IGsmRf& root)
@@ -99,7 +110,7 @@ void SendBursts(IGsmRf& root)
 
     LONG count = 0;
     Check(bursts->get_Count(&count));
-    std::printf("Multislot    GSM900, %ld bursts\n", count);
+    std::printf("  Multislot    GSM900, %ld bursts\n", count);
 }
 
 // ---- Dxr Tx tuning
@@ -173,7 +184,7 @@ void TuneDxrTransmitter(IGsmRf& root)
     Check(levels->get_Item(1, top.GetAddressOf()));
     Check(top->get_Ramp(&ramp));
     Check(top->get_AmOffset(&amOffset));
-    std::printf("Dxr Tx       GSM900, %ld positions in %ld PA modes written, top level ramp %ld, AM offset %ld\n",
+    std::printf("  Dxr Tx       GSM900, %ld positions in %ld PA modes written, top level ramp %ld, AM offset %ld\n",
                 kDxrPositions, kDxrPaModes, ramp, amOffset);
 }
 
@@ -184,6 +195,8 @@ constexpr LONG kGsm900HighPaBase = 6400;
 constexpr double kCoefficients[] = {0.5, 0.6, 0.7, 0.8};
 constexpr LONG kTxPowerClass = 5;
 constexpr LONG kHighPa = 1;
+// Read back, the levels come as differences to the base.
+constexpr double kCoefficientStep = 1.0 / 1024;
 
 // Has the phone transmit one burst for each level above the base, then stores the levels and reads them back, as
 // differences to the base.
@@ -202,19 +215,20 @@ void TuneTxPower(IGsmRf& root)
         Check(values->Add(kGsm900HighPaBase + i, kCoefficients[i]));
     Check(tuning->SendCoefficients(values.Get(), kChannel, 0, 1, 1, kTxPowerClass));
     Check(tuning->Stop());
-    std::printf("Tx power     GSM900, channel %ld, %zu bursts; DSP feature %s\n", kChannel,
+    std::printf("  Tx power     GSM900, channel %ld, %zu bursts; DSP feature %s\n", kChannel,
                 std::size(kCoefficients) - 1, isSupported ? "on" : "off");
 
     ComPtr<IDoubleValues> stored;
     Check(tuning->Write(values.Get()));
     Check(tuning->Read(kGsm900, 0, kHighPa, stored.GetAddressOf()));
-    std::printf("Stored       base %.4f, levels", kCoefficients[0]);
+    std::printf("  Stored       base %.4f, levels", kCoefficients[0]);
     for (LONG i = 1; i < std::ssize(kCoefficients); ++i) {
         double difference = 0;
         Check(stored->GetValue(kGsm900HighPaBase + i, &difference));
+        CheckReadBack("A Tx power level", kCoefficients[i] - kCoefficients[0], difference, kCoefficientStep);
         std::printf(" +%.4f", difference);
     }
-    std::printf("\n");
+    std::printf(", read back\n");
 }
 
 // ---- Tx IQ modulator tuning
@@ -256,7 +270,12 @@ void TuneIqModulator(IGsmRf& root)
     Check(stored->get_PhaseDiff(&phase));
     Check(stored->get_DcOffsetI(&dcI));
     Check(stored->get_DcOffsetQ(&dcQ));
-    std::printf("IQ by hand   GSM900, VbatDac %ld; stored %.2f dB, %.2f degrees, I %.2f %%, Q %.2f %%\n", vbatDac,
+    constexpr double kShown = 0.01;
+    CheckReadBack("The IQ amplitude", -0.5, amplitude, kShown);
+    CheckReadBack("The IQ phase", 91, phase, kShown);
+    CheckReadBack("The IQ DC offset I", 1.5, dcI, kShown);
+    CheckReadBack("The IQ DC offset Q", -2, dcQ, kShown);
+    std::printf("  IQ by hand   GSM900, VbatDac %ld; stored %.2f dB, %.2f degrees, I %.2f %%, Q %.2f %%\n", vbatDac,
                 amplitude, phase, dcI, dcQ);
 }
 
@@ -270,7 +289,7 @@ void SelfTuneIq(IGsmRf& root)
     VARIANT_BOOL isSupported = VARIANT_FALSE;
     Check(tuning->get_IsSupported(&isSupported));
     if (isSupported == VARIANT_FALSE) {
-        std::printf("IQ by phone  not supported\n");
+        std::printf("  IQ by phone  not supported\n");
         return;
     }
 
@@ -294,7 +313,7 @@ void SelfTuneIq(IGsmRf& root)
     LONG count = 0;
     Check(tuning->Read(kGsm900Gmsk, stored.GetAddressOf()));
     Check(stored->get_Count(&count));
-    std::printf("IQ by phone  GSM900, found %.2f dB and %.2f degrees; %ld values stored\n", db, degrees, count);
+    std::printf("  IQ by phone  GSM900, found %.2f dB and %.2f degrees; %ld values stored\n", db, degrees, count);
 }
 
 void TuneIq(IGsmRf& root)
@@ -305,46 +324,49 @@ void TuneIq(IGsmRf& root)
 
 // ---- Rx tuning sequences
 
-// Each RF chip in turn, as the host tells it; the phone answers as such a chip does. Values are stored only where the
-// chip's sequence can store them.
-void TuneReceiver(IGsmRf& root, Simulator::CHost& host)
+constexpr std::pair<LONG, const char*> kRxBands[] = {{6, "GSM850"}, {0, "GSM900"}, {1, "GSM1800"}, {2, "GSM1900"}};
+
+// Tunes the receiver on each band, and stores what the chip's sequence can store.
+void TuneReceiver(IGsmRf& root, bool isStored)
 {
-    constexpr struct {
-        const wchar_t* code;
-        const char* name;
-        Simulator::ERxLayout layout;
-        bool stores;
-    } kChips[] = {{L"04", "generic", Simulator::ERxLayout::Standard, true},
-                  {L"05", "Morab", Simulator::ERxLayout::Standard, true},
-                  {L"06", "Dxr", Simulator::ERxLayout::Dxr, false},
-                  {L"07", "Tarvo", Simulator::ERxLayout::Standard, true}};
-    constexpr std::pair<LONG, const char*> kRxBands[] = {{6, "GSM850"}, {0, "GSM900"}, {1, "GSM1800"}, {2, "GSM1900"}};
+    ComPtr<IGsmRxSequence> sequence;
+    Check(root.get_GsmRxSequence(sequence.GetAddressOf()));
+    std::printf("  Rx tuning   ");
+    for (const auto& [band, name] : kRxBands) {
+        ComPtr<IGsmRxSequenceParameters> parameters;
+        ComPtr<IDoubleValues> values;
+        Check(sequence->CreateRxSequenceParameters(band, parameters.GetAddressOf()));
+        Check(sequence->Tune(parameters.Get(), values.GetAddressOf()));
+        if (isStored)
+            Check(sequence->Write(values.Get()));
 
-    for (const auto& chip : kChips) {
-        host.Product().rfChip = chip.code;
-        host.Phone().GsmDsp().RxSequence().SetLayout(chip.layout);
-        ComPtr<IGsmRxSequence> sequence;
-        Check(root.get_GsmRxSequence(sequence.GetAddressOf()));
-        for (const auto& [band, name] : kRxBands) {
-            ComPtr<IGsmRxSequenceParameters> parameters;
-            ComPtr<IDoubleValues> values;
-            Check(sequence->CreateRxSequenceParameters(band, parameters.GetAddressOf()));
-            Check(sequence->Tune(parameters.Get(), values.GetAddressOf()));
-            if (chip.stores)
-                Check(sequence->Write(values.Get()));
-
-            LONG count = 0;
-            Check(values->get_Count(&count));
-            std::printf("Rx tuning    %-7s %-7s %ld values%s\n", chip.name, name, count, chip.stores ? ", stored" : "");
-        }
+        LONG count = 0;
+        Check(values->get_Count(&count));
+        std::printf(" %s %ld", name, count);
     }
-    host.Product().rfChip = L"04";
-    host.Phone().GsmDsp().RxSequence().SetLayout(Simulator::ERxLayout::Standard);
+    std::printf(" values%s\n", isStored ? ", stored" : "");
 }
 
-void Run(Simulator::CHost& host)
+// ---- The run
+
+struct CRfChip {
+    const wchar_t* code; // as the product's information names it
+    const char* name;
+    Simulator::ERxLayout rxLayout;
+    bool storesRx;
+    bool hasDxrTx; // in place of the Tx power level tuning
+    bool tunesIq;
+};
+
+constexpr CRfChip kRfChips[] = {
+    {L"04", "generic", Simulator::ERxLayout::Standard, true, false, true},
+    {L"05", "MorabPlus", Simulator::ERxLayout::Standard, true, false, false},
+    {L"06", "Dxr", Simulator::ERxLayout::Dxr, false, true, false},
+    {L"07", "Tarvo", Simulator::ERxLayout::Standard, true, false, false},
+};
+
+void Run(IKvSubsystemAccess* access, const CRfChip& chip)
 {
-    IKvSubsystemAccess* access = host.Access();
     ComPtr<IGsmRf> root;
     ComPtr<ISetSubsystemAccess> handOver;
     Check(CoCreateInstance(CLSID_GsmRf, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(root.GetAddressOf())));
@@ -358,12 +380,15 @@ void Run(Simulator::CHost& host)
     Receive(*root.Get(), *control.Get());
     Transmit(*control.Get());
     SendBursts(*root.Get());
-    TuneReceiver(*root.Get(), host);
-    TuneTxPower(*root.Get());
-    TuneIq(*root.Get());
+    TuneReceiver(*root.Get(), chip.storesRx);
+    if (chip.hasDxrTx)
+        TuneDxrTransmitter(*root.Get());
+    else
+        TuneTxPower(*root.Get());
+    if (chip.tunesIq)
+        TuneIq(*root.Get());
     Check(control->SetRfOff());
-    std::printf("RF off       RSSI %.2f dBm\n", ReadRssi(*root.Get()));
-    TuneDxrTransmitter(*root.Get());
+    std::printf("  RF off       RSSI %.2f dBm\n", ReadRssi(*root.Get()));
 }
 
 } // namespace
@@ -371,10 +396,15 @@ void Run(Simulator::CHost& host)
 int main()
 try {
     Check(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-    Simulator::CHost host;
-    // A phone leaves the factory with a Tx record for each band; the simulated one starts empty.
-    host.Phone().Memory().SetRecord({1, 2}, Simulator::Bytes(98));
-    Run(host);
+    for (const CRfChip& chip : kRfChips) {
+        Simulator::CHost host;
+        host.Product().rfChip = chip.code;
+        host.Phone().GsmDsp().RxSequence().SetLayout(chip.rxLayout);
+        // A phone leaves the factory with a Tx record for each band; the simulated one starts empty.
+        host.Phone().Memory().SetRecord({1, 2}, Simulator::Bytes(98));
+        std::printf("Phone with the %s RF chip (%ls)\n", chip.name, chip.code);
+        Run(host.Access(), chip);
+    }
     CoUninitialize();
     return 0;
 } catch (const std::exception& failure) {
