@@ -9,6 +9,9 @@ constexpr CSourceUnit kUnit{R"(feature_gsmmultislot\gsmmultislotbursts)"};
 
 constexpr LONG kLastTimingAdvance = 63;
 
+// Where the default burst of each slot is made: the first slot, the fourth, and every other.
+constexpr std::array<int, kDefaultBursts.size()> kDefaultBurstSites = {680, 701, 701, 688, 701, 701, 701, 701};
+
 HRESULT Get(const char* getter, LONG* out, LONG value, int site)
 {
     return ComGet({"CGsmMultiSlotBursts::", getter}, out, value, GSMRF_E_MULTISLOT_NULL_POINTER, kUnit.At(site));
@@ -114,8 +117,8 @@ STDMETHODIMP CGsmMultiSlotBursts::SetBandDefaults(LONG band)
         m_settings.afcDac = m_settings.txControlDataType = m_settings.txTimingAdvance = 0;
         if (!IsFull()) {
             m_items.clear();
-            for (const CBurst burst : kDefaultBursts)
-                Append(burst, 680);
+            for (std::size_t slot = 0; slot < kDefaultBursts.size(); ++slot)
+                Append(kDefaultBursts[slot], kDefaultBurstSites[slot]);
         }
         return S_OK;
     });
