@@ -4,7 +4,7 @@ namespace Simulator {
 
 namespace {
 
-enum EGsmDspMessage : std::uint8_t { kIqModulatorTuning = 19, kTuningValuesReload = 29 };
+enum EGsmDspMessage : std::uint8_t { kIqModulatorTuning = 19 };
 enum ECommonDspMessage : std::uint8_t { kSelfTuning = 3, kSelfTuningResults = 4, kCommon = 240 };
 enum ECommonSubMessage : std::uint8_t { kVersionQuery = 18, kVersion };
 enum ESubBlock : std::uint16_t { kDcOffset = 4, kAmplitude, kPhase };
@@ -53,17 +53,11 @@ Bytes SelfTune(const Bytes& request)
 
 std::optional<Bytes> AnswerGsmDspIq(const Bytes& request)
 {
-    switch (request.at(kMessageIdAt)) {
-    case kIqModulatorTuning: {
-        Bytes message = {kIqModulatorTuning};
-        AppendNumber(message, kVbatDac, 2);
-        return ReplyTo(request, message);
-    }
-    case kTuningValuesReload:
-        return ReplyTo(request, {kTuningValuesReload});
-    default:
+    if (request.at(kMessageIdAt) != kIqModulatorTuning)
         return std::nullopt;
-    }
+    Bytes message = {kIqModulatorTuning};
+    AppendNumber(message, kVbatDac, 2);
+    return ReplyTo(request, message);
 }
 
 std::optional<Bytes> AnswerCommonDspIq(const Bytes& request)

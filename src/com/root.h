@@ -88,6 +88,25 @@ ComPtr<Interface> Require(Call&& call, CLocation location)
     return received;
 }
 
+// What a getter delivers; its failure is thrown.
+template <class Interface, class Value>
+Value ReadProperty(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*getter)(Value*), CLocation location)
+{
+    Value value{};
+    CheckHr((object.*getter)(&value), location);
+    return value;
+}
+
+// The same, for a getter that takes an index or a key.
+template <class Interface, class Value>
+Value ReadProperty(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*getter)(LONG, Value*), LONG index,
+                   CLocation location)
+{
+    Value value{};
+    CheckHr((object.*getter)(index, &value), location);
+    return value;
+}
+
 // Null when there is no object or it refuses.
 template <class Interface>
 ComPtr<Interface> Query(IUnknown* object)

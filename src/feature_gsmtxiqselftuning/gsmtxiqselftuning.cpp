@@ -198,14 +198,11 @@ STDMETHODIMP CGsmTxIqSelfTuning::Read(LONG valueSet, IDoubleValues** values)
         }
         memory->Read(base, *stored.Get());
 
-        LONG count = 0;
-        CheckHr(stored->get_Count(&count), kUnit.Here());
+        const LONG count = ReadProperty(*stored.Get(), &IDoubleValues::get_Count, kUnit.Here());
         for (LONG i = 1; i <= count; ++i) {
             const auto item = Require<IDoubleValue>([&](auto out) { return stored->get_Item(i, out); }, kUnit.Here());
-            LONG id = 0;
-            double value = 0;
-            CheckHr(item->get_Identifier(&id), kUnit.Here());
-            CheckHr(item->get_Value(&value), kUnit.Here());
+            const LONG id = ReadProperty(*item.Get(), &IDoubleValue::get_Identifier, kUnit.Here());
+            const double value = ReadProperty(*item.Get(), &IDoubleValue::get_Value, kUnit.Here());
             const HRESULT added = (*values)->Add(id, StoredToSetting(id - base, value));
             Verify(SUCCEEDED(added) || added == VALUES_E_NOT_ADMITTED, GSMRF_E_TX_VALUE_REFUSED, kUnit.Here());
         }

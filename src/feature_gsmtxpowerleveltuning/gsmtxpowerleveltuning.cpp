@@ -50,14 +50,6 @@ void AddCoefficient(IDoubleValues& values, LONG id, double value, CLocation loca
     Verify(SUCCEEDED(hr) || hr == VALUES_E_NOT_ADMITTED, GSMRF_E_TX_VALUE_REFUSED, location);
 }
 
-template <class Interface, class Value>
-Value ReadProperty(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*getter)(Value*), CLocation location)
-{
-    Value value{};
-    CheckHr((object.*getter)(&value), location);
-    return value;
-}
-
 } // namespace
 
 STDMETHODIMP CTxPowerLevelTuning::Start()

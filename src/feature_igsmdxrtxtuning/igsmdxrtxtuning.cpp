@@ -24,29 +24,14 @@ LONG DefaultChannel(const CBand& band)
     return band.code == kGsm850.code ? kGsm850.midChannel - 1 : band.midChannel;
 }
 
-template <class Value, class I>
-Value Read(I& object, HRESULT (STDMETHODCALLTYPE I::*getter)(Value*))
-{
-    Value value{};
-    CheckHr((object.*getter)(&value), kUnit.Here());
-    return value;
-}
-
-template <class Value, class I>
-Value Read(I& object, HRESULT (STDMETHODCALLTYPE I::*getter)(LONG, Value*), LONG index)
-{
-    Value value{};
-    CheckHr((object.*getter)(index, &value), kUnit.Here());
-    return value;
-}
-
 CDxrAdcSettings ReadAdcSettings(IGsmDxrTxTuningParameters& parameters, LONG band)
 {
     CDxrAdcSettings settings{};
     settings.band = band;
     for (std::size_t e = 0; e < settings.entries.size(); ++e)
-        settings.entries[e] = Read<LONG>(parameters, &IGsmDxrTxTuningParameters::get_Entry, static_cast<LONG>(e));
-    settings.channel = Read<LONG>(parameters, &IGsmDxrTxTuningParameters::get_Channel);
+        settings.entries[e] =
+            ReadProperty(parameters, &IGsmDxrTxTuningParameters::get_Entry, static_cast<LONG>(e), kUnit.Here());
+    settings.channel = ReadProperty(parameters, &IGsmDxrTxTuningParameters::get_Channel, kUnit.Here());
     using Getter = HRESULT (STDMETHODCALLTYPE IGsmDxrTxTuningParameters::*)(LONG*);
     constexpr Getter kSettings[] = {
         &IGsmDxrTxTuningParameters::get_Setting1, &IGsmDxrTxTuningParameters::get_Setting2,
@@ -56,19 +41,20 @@ CDxrAdcSettings ReadAdcSettings(IGsmDxrTxTuningParameters& parameters, LONG band
         &IGsmDxrTxTuningParameters::get_Setting9,
     };
     for (std::size_t s = 0; s < settings.settings.size(); ++s)
-        settings.settings[s] = Read<LONG>(parameters, kSettings[s]);
+        settings.settings[s] = ReadProperty(parameters, kSettings[s], kUnit.Here());
     return settings;
 }
 
 CDxrSweep ReadSweep(IGsmDxrAmplPhaseData& data)
 {
     CDxrSweep sweep;
-    const LONG count = Read<LONG>(data, &IGsmDxrAmplPhaseData::get_Count);
+    const LONG count = ReadProperty(data, &IGsmDxrAmplPhaseData::get_Count, kUnit.Here());
     for (LONG k = 1; k <= count; ++k) {
         const auto point = Require<IGsmDxrAmplPhase>([&](auto out) { return data.get_Item(k, out); }, kUnit.Here());
-        sweep.controlVoltages.push_back(Read<double>(*point.Get(), &IGsmDxrAmplPhase::get_ControlVoltage));
-        sweep.amplitudes.push_back(Read<double>(*point.Get(), &IGsmDxrAmplPhase::get_Amplitude));
-        sweep.phases.push_back(Read<double>(*point.Get(), &IGsmDxrAmplPhase::get_Phase));
+        sweep.controlVoltages.push_back(
+            ReadProperty(*point.Get(), &IGsmDxrAmplPhase::get_ControlVoltage, kUnit.Here()));
+        sweep.amplitudes.push_back(ReadProperty(*point.Get(), &IGsmDxrAmplPhase::get_Amplitude, kUnit.Here()));
+        sweep.phases.push_back(ReadProperty(*point.Get(), &IGsmDxrAmplPhase::get_Phase, kUnit.Here()));
     }
     return sweep;
 }
@@ -130,14 +116,15 @@ std::vector<CDxrPowerLevel> ReadPowerLevels(IGsmDxrTxTuningResults& results, LON
     const auto levels = Require<IGsmDxrPowerLevels>(
         [&](auto out) { return results.GetPowerLevels(position, paMode, out); }, kUnit.Here());
     std::vector<CDxrPowerLevel> list;
-    const LONG count = Read<LONG>(*levels.Get(), &IGsmDxrPowerLevels::get_Count);
+    const LONG count = ReadProperty(*levels.Get(), &IGsmDxrPowerLevels::get_Count, kUnit.Here());
     for (LONG k = 1; k <= count; ++k) {
         const auto item = Require<IGsmDxrPowerLevel>([&](auto out) { return levels->get_Item(k, out); }, kUnit.Here());
         IGsmDxrPowerLevel& level = *item.Get();
-        list.push_back(
-            {Read<LONG>(level, &IGsmDxrPowerLevel::get_Ramp), Read<LONG>(level, &IGsmDxrPowerLevel::get_AmOffset),
-             Read<LONG>(level, &IGsmDxrPowerLevel::get_PaMode), Read<LONG>(level, &IGsmDxrPowerLevel::get_Flag),
-             Read<LONG>(level, &IGsmDxrPowerLevel::get_Pscale)});
+        list.push_back({ReadProperty(level, &IGsmDxrPowerLevel::get_Ramp, kUnit.Here()),
+                        ReadProperty(level, &IGsmDxrPowerLevel::get_AmOffset, kUnit.Here()),
+                        ReadProperty(level, &IGsmDxrPowerLevel::get_PaMode, kUnit.Here()),
+                        ReadProperty(level, &IGsmDxrPowerLevel::get_Flag, kUnit.Here()),
+                        ReadProperty(level, &IGsmDxrPowerLevel::get_Pscale, kUnit.Here())});
     }
     return list;
 }
@@ -213,7 +200,7 @@ STDMETHODIMP CGsmDxrTxTuning::MeasureTxAdcValues(IGsmDxrTxTuningParameters* para
         if (!m_isBandSet)
             return Error(GSMRF_E_DXR_NO_BAND);
         Verify(readings != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
-        const LONG band = Read<LONG>(*parameters, &IGsmDxrTxTuningParameters::get_Band);
+        const LONG band = ReadProperty(*parameters, &IGsmDxrTxTuningParameters::get_Band, kUnit.Here());
         if (FindBand(band) == nullptr)
             return Error(GSMRF_E_DXR_BAND);
 
@@ -259,9 +246,10 @@ STDMETHODIMP CGsmDxrTxTuning::Calculate(LONG position, IGsmDxrAmplPhaseData* swe
 
         CDxrCalculationInput input{};
         input.sweep = ReadSweep(*sweep);
-        input.paMode = Read<LONG>(*parameters, &IGsmDxrCalculationParameters::get_PaMode);
-        input.switchLevel = Read<LONG>(*parameters, &IGsmDxrCalculationParameters::get_PaModeSwitchLevel);
-        input.feedbackScale = Read<double>(*parameters, &IGsmDxrCalculationParameters::get_FeedbackScale);
+        input.paMode = ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_PaMode, kUnit.Here());
+        input.switchLevel =
+            ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_PaModeSwitchLevel, kUnit.Here());
+        input.feedbackScale = ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_FeedbackScale, kUnit.Here());
         input.targetLevels = ReadTargetLevels(*parameters);
         input.readings = ReadReadings(*readings, input.paMode);
         input.band = m_band;
@@ -286,7 +274,8 @@ STDMETHODIMP CGsmDxrTxTuning::WriteTuningTables(IGsmDxrTxTuningResults* results)
 {
     return ComCall(Log(), [&] {
         Verify(results != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
-        const CDxrBandRecords* records = FindDxrBandRecords(Read<LONG>(*results, &IGsmDxrTxTuningResults::get_Band));
+        const CDxrBandRecords* records =
+            FindDxrBandRecords(ReadProperty(*results, &IGsmDxrTxTuningResults::get_Band, kUnit.Here()));
         if (records == nullptr)
             return Error(GSMRF_E_DXR_BAND);
 
@@ -319,10 +308,11 @@ STDMETHODIMP CGsmDxrTxTuning::WriteCommonTxData(IGsmDxrCommonTxData* data)
         Verify(data != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
         CDxrCommonTxData common{};
         for (std::size_t key = 0; key < common.words.size(); ++key)
-            common.words[key] = Read<LONG>(*data, &IGsmDxrCommonTxData::GetWord, static_cast<LONG>(key));
-        common.bytes = {Read<LONG>(*data, &IGsmDxrCommonTxData::get_Byte1),
-                        Read<LONG>(*data, &IGsmDxrCommonTxData::get_Byte2),
-                        Read<LONG>(*data, &IGsmDxrCommonTxData::get_Byte3)};
+            common.words[key] =
+                ReadProperty(*data, &IGsmDxrCommonTxData::GetWord, static_cast<LONG>(key), kUnit.Here());
+        common.bytes = {ReadProperty(*data, &IGsmDxrCommonTxData::get_Byte1, kUnit.Here()),
+                        ReadProperty(*data, &IGsmDxrCommonTxData::get_Byte2, kUnit.Here()),
+                        ReadProperty(*data, &IGsmDxrCommonTxData::get_Byte3, kUnit.Here())};
         try {
             WriteRecord(kDxrCommonTxRecord, PackDxrCommonTxRecord(common));
         } catch (const Oxv::CHrException&) {
