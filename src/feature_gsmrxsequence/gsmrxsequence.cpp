@@ -21,18 +21,10 @@ constexpr CRxCollections::Create kTuningValues[kRxBandCount] = {
     &CRxCollections::Make<&IsStorableRxValue<3000, 4000>>, &CRxCollections::Make<&IsStorableRxValue<3100, 4116>>,
     &CRxCollections::Make<&IsStorableRxValue<3200, 4200>>, &CRxCollections::Make<&IsStorableRxValue<3200, 4300>>};
 
-template <class Interface, class Value>
-Value Read(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*getter)(Value*), CLocation location)
-{
-    Value value{};
-    CheckHr((object.*getter)(&value), location);
-    return value;
-}
-
 // A number that is not finite goes nowhere.
 double ReadFinite(auto& object, auto getter, CLocation location)
 {
-    const double value = Read(object, getter, location);
+    const double value = ReadProperty(object, getter, location);
     Verify(std::isfinite(value), E_INVALIDARG, location);
     return value;
 }
@@ -130,7 +122,7 @@ STDMETHODIMP CRxSequence::Tune(IGsmRxSequenceParameters* parameters, IDoubleValu
         Verify(parameters != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
         Verify(values != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
         CTestRxSequence request = MakeRequest(parameters);
-        SetReceiveTimeOut(Read(*parameters, &IGsmRxSequenceParameters::get_Timeout, Unit().Here()));
+        SetReceiveTimeOut(ReadProperty(*parameters, &IGsmRxSequenceParameters::get_Timeout, Unit().Here()));
 
         CKplMessage reply(Log());
         CheckHr(GetDefaultStream()->MsgIO(request, reply), Unit().Here());
@@ -249,51 +241,54 @@ HRESULT CRxSequence::AddRxSequenceParams(CTestRxSequence& request, CGsmRxSeqPara
         request.SetEnabledTunings(set.GetEnabledTunings());
 
         const auto rx = GroupOf(set, &CGsmRxSeqParameters::get_RxParameters, at);
-        request.SetRxBand(Read(*rx.Get(), &IGsmRxParameters::get_Band, at));
-        request.SetRxChannel(Read(*rx.Get(), &IGsmRxParameters::get_Channel, at));
-        request.SetRxMonitorChannel(Read(*rx.Get(), &IGsmRxParameters::get_MonitorChannel, at));
-        request.SetRxAfc(Read(*rx.Get(), &IGsmRxParameters::get_Afc, at));
-        request.SetRxAgc(Read(*rx.Get(), &IGsmRxParameters::get_Agc, at));
+        request.SetRxBand(ReadProperty(*rx.Get(), &IGsmRxParameters::get_Band, at));
+        request.SetRxChannel(ReadProperty(*rx.Get(), &IGsmRxParameters::get_Channel, at));
+        request.SetRxMonitorChannel(ReadProperty(*rx.Get(), &IGsmRxParameters::get_MonitorChannel, at));
+        request.SetRxAfc(ReadProperty(*rx.Get(), &IGsmRxParameters::get_Afc, at));
+        request.SetRxAgc(ReadProperty(*rx.Get(), &IGsmRxParameters::get_Agc, at));
 
         const auto snr = GroupOf(set, &CGsmRxSeqParameters::get_SnrParameters, at);
-        request.SetSnrChannel(Read(*snr.Get(), &IGsmSnrParameters::get_Channel, at));
+        request.SetSnrChannel(ReadProperty(*snr.Get(), &IGsmSnrParameters::get_Channel, at));
         request.SetSnrLevel(ScaledLevel(ReadFinite(*snr.Get(), &IGsmSnrParameters::get_Level, at)));
-        request.SetSnrAgcSelection(Read(*snr.Get(), &IGsmSnrParameters::get_AgcSelection, at));
-        request.SetSnrAgcSelectionValue(Read(*snr.Get(), &IGsmSnrParameters::get_AgcSelectionValue, at));
+        request.SetSnrAgcSelection(ReadProperty(*snr.Get(), &IGsmSnrParameters::get_AgcSelection, at));
+        request.SetSnrAgcSelectionValue(ReadProperty(*snr.Get(), &IGsmSnrParameters::get_AgcSelectionValue, at));
         request.SetSnrAccuracy(ScaledAccuracy(ReadFinite(*snr.Get(), &IGsmSnrParameters::get_Accuracy, at)));
-        request.SetSnrTimeout(Read(*snr.Get(), &IGsmSnrParameters::get_Timeout, at));
+        request.SetSnrTimeout(ReadProperty(*snr.Get(), &IGsmSnrParameters::get_Timeout, at));
 
         // With the default AGC selected, the group has no value of its own to tell.
         constexpr LONG kDefaultAgc = 1;
         const auto rssi = GroupOf(set, &CGsmRxSeqParameters::get_RssiParameters, at);
-        request.SetRssiChannel(Read(*rssi.Get(), &IGsmRssiParameters::get_Channel, at));
-        request.SetRssiChannel2(Read(*rssi.Get(), &IGsmRssiParameters::get_Channel2, at));
-        request.SetRssiChannel3(Read(*rssi.Get(), &IGsmRssiParameters::get_Channel3, at));
+        request.SetRssiChannel(ReadProperty(*rssi.Get(), &IGsmRssiParameters::get_Channel, at));
+        request.SetRssiChannel2(ReadProperty(*rssi.Get(), &IGsmRssiParameters::get_Channel2, at));
+        request.SetRssiChannel3(ReadProperty(*rssi.Get(), &IGsmRssiParameters::get_Channel3, at));
         request.SetRssiLevel(ScaledLevel(ReadFinite(*rssi.Get(), &IGsmRssiParameters::get_Level, at)));
-        const LONG rssiAgc = Read(*rssi.Get(), &IGsmRssiParameters::get_AgcSelection, at);
+        const LONG rssiAgc = ReadProperty(*rssi.Get(), &IGsmRssiParameters::get_AgcSelection, at);
         request.SetRssiAgcSelection(rssiAgc);
         request.SetRssiAgcSelectionValue(
-            rssiAgc == kDefaultAgc ? 0 : Read(*rssi.Get(), &IGsmRssiParameters::get_AgcSelectionValue, at));
+            rssiAgc == kDefaultAgc ? 0 : ReadProperty(*rssi.Get(), &IGsmRssiParameters::get_AgcSelectionValue, at));
         request.SetRssiAccuracy(ScaledAccuracy(ReadFinite(*rssi.Get(), &IGsmRssiParameters::get_Accuracy, at)));
-        request.SetRssiTimeout(Read(*rssi.Get(), &IGsmRssiParameters::get_Timeout, at));
+        request.SetRssiTimeout(ReadProperty(*rssi.Get(), &IGsmRssiParameters::get_Timeout, at));
 
         const auto bandFilter = GroupOf(set, &CGsmRxSeqParameters::get_BandFilterParameters, at);
         request.SetBandFilterLevel(WholeLevel(ReadFinite(*bandFilter.Get(), &IGsmBandFilterParameters::get_Level, at)));
-        request.SetBandFilterTimeout(Read(*bandFilter.Get(), &IGsmBandFilterParameters::get_Timeout, at));
+        request.SetBandFilterTimeout(ReadProperty(*bandFilter.Get(), &IGsmBandFilterParameters::get_Timeout, at));
 
         const auto calibration = GroupOf(set, &CGsmRxSeqParameters::get_RxCalibrationParameters, at);
-        request.SetRxCalibrationChannel(Read(*calibration.Get(), &IGsmRxCalibrationParameters::get_Channel, at));
+        request.SetRxCalibrationChannel(
+            ReadProperty(*calibration.Get(), &IGsmRxCalibrationParameters::get_Channel, at));
         request.SetRxCalibrationLevel(
             WholeLevel(ReadFinite(*calibration.Get(), &IGsmRxCalibrationParameters::get_Level, at)));
-        const LONG calibrationAgc = Read(*calibration.Get(), &IGsmRxCalibrationParameters::get_AgcSelection, at);
+        const LONG calibrationAgc =
+            ReadProperty(*calibration.Get(), &IGsmRxCalibrationParameters::get_AgcSelection, at);
         request.SetRxCalibrationAgcSelection(calibrationAgc);
         request.SetRxCalibrationAgcSelectionValue(
             calibrationAgc == kDefaultAgc
                 ? 0
-                : Read(*calibration.Get(), &IGsmRxCalibrationParameters::get_AgcSelectionValue, at));
-        const VARIANT_BOOL doAfc = Read(*calibration.Get(), &IGsmRxCalibrationParameters::get_DoAfc, at);
+                : ReadProperty(*calibration.Get(), &IGsmRxCalibrationParameters::get_AgcSelectionValue, at));
+        const VARIANT_BOOL doAfc = ReadProperty(*calibration.Get(), &IGsmRxCalibrationParameters::get_DoAfc, at);
         request.SetRxCalibrationDoAfc(doAfc == VARIANT_TRUE ? 1 : 0);
-        request.SetRxCalibrationTimeout(Read(*calibration.Get(), &IGsmRxCalibrationParameters::get_Timeout, at));
+        request.SetRxCalibrationTimeout(
+            ReadProperty(*calibration.Get(), &IGsmRxCalibrationParameters::get_Timeout, at));
         return S_OK;
     } catch (...) {
         LogText(Log(), "Error in AddRxSequenceParams() method. Unable to add all input parameters to request message.");
@@ -351,12 +346,12 @@ ComPtr<IDoubleValues> CRxSequence::CreateBandValues()
 HRESULT CRxSequence::AddTuningValuesToCollection(IDoubleValues& source, IDoubleValues& target)
 {
     return ComCall(NameOf("::AddTuningValuesToCollection"), Log(), [&] {
-        const LONG count = Read(source, &IDoubleValues::get_Count, Unit().Here());
+        const LONG count = ReadProperty(source, &IDoubleValues::get_Count, Unit().Here());
         for (LONG i = 1; i <= count; ++i) {
             const auto item = Require<IDoubleValue>([&](auto out) { return source.get_Item(i, out); }, Unit().Here());
-            const LONG id = Read(*item.Get(), &IDoubleValue::get_Identifier, Unit().Here());
+            const LONG id = ReadProperty(*item.Get(), &IDoubleValue::get_Identifier, Unit().Here());
             const std::string name = ReadName(*item.Get(), Unit().Here());
-            const double value = Read(*item.Get(), &IDoubleValue::get_Value, Unit().Here());
+            const double value = ReadProperty(*item.Get(), &IDoubleValue::get_Value, Unit().Here());
 
             const CRxStoreRun* run = FindStoreRun(m_chip, id);
             if (run == nullptr) {
