@@ -12,7 +12,8 @@ class Faults;
 struct COperation {
     const char* name;
     // A letter for each request that the operation sends when all goes well; each of them is spoiled in turn. With
-    // 'f' the operation then fails; with '-' it goes on, as it is meant to, and succeeds.
+    // 'f' the operation then fails; with '-' it goes on, as it is meant to, and succeeds; with 't' it fails, but
+    // takes a reply of another transaction, as a wait for results that arrive later does.
     std::string_view exchanges;
     HRESULT (*call)(Faults& station);
 };
@@ -120,6 +121,12 @@ const COperation kOperations[] = {
          s.AnnounceNewProduct();
          return s.m_rxSequence->GetChannelFrequencies(0, frequencies.GetAddressOf());
      }},
+    {"StartAndWaitRx", "ft",
+     [](Faults& s) {
+         ComPtr<IDoubleValues> values;
+         const HRESULT started = s.m_rxSequence->StartTune(s.m_rxSequenceParameters.Get());
+         return FAILED(started) ? started : s.m_rxSequence->WaitForTuningResults(15000, values.GetAddressOf());
+     }},
     {"WriteRxValues", "ffffff", [](Faults& s) { return s.m_rxSequence->Write(s.m_rxValues.Get()); }},
     {"WriteTxPower", "fff", [](Faults& s) { return s.m_txPower->Write(s.m_coefficients.Get()); }},
     {"ReadTxPower", "ff",
@@ -129,6 +136,8 @@ const COperation kOperations[] = {
      }},
     {"SendCoefficients", "-f",
      [](Faults& s) { return s.m_txPower->SendCoefficients(s.m_coefficients.Get(), 37, 0, 1, 1, 5); }},
+    {"SendCoefficients2", "-f",
+     [](Faults& s) { return s.m_txPower->SendCoefficients2(s.m_coefficients.Get(), 37, 0, 1, 1, 5, 0); }},
     {"FeatureQuery", "f",
      [](Faults& s) {
          VARIANT_BOOL isSupported = VARIANT_FALSE;
@@ -152,6 +161,12 @@ const COperation kOperations[] = {
          return FAILED(band) ? band : s.m_dxr->MeasureTxAdcValues(s.m_dxrMeasurement.Get(), readings.GetAddressOf());
      }},
     {"WriteDxrTables", "fff", [](Faults& s) { return s.m_dxr->WriteTuningTables(s.m_dxrResults.Get()); }},
+    {"WriteDxrCommon", "f",
+     [](Faults& s) {
+         ComPtr<IGsmDxrCommonTxData> common;
+         const HRESULT made = s.m_dxr->CreateCommonTxData(common.GetAddressOf());
+         return FAILED(made) ? made : s.m_dxr->WriteCommonTxData(common.Get());
+     }},
     {"ReloadDxr", "f", [](Faults& s) { return s.m_dxr->ReloadTuningValues(); }},
 };
 
@@ -185,7 +200,8 @@ TEST_P(Faults, AreReportedAndLeaveNothingHalfDone)
         Script({AsUsual()});
     Script({kFaults[fault].reply});
     SetErrorInfo(0, nullptr);
-    if (operation.exchanges[exchange] == '-') {
+    const char expected = operation.exchanges[exchange];
+    if (expected == '-' || (expected == 't' && std::string_view(kFaults[fault].name) == "WrongTransaction")) {
         EXPECT_HR(operation.call(*this), S_OK);
         EXPECT_EQ(Sent().size(), operation.exchanges.size());
     } else {
