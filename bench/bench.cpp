@@ -136,7 +136,7 @@ struct CImportHook {
     const char* library;
     const char* function;
     void* replacement;
-    void** original;
+    void** previous;
 };
 
 // Points the module's imports of the hooked functions at their replacements.
@@ -163,7 +163,7 @@ void HookImports(HMODULE module, std::initializer_list<CImportHook> hooks)
                 const auto entry = reinterpret_cast<void**>(&slot->u1.Function);
                 DWORD former = 0;
                 VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &former);
-                *hook.original = *entry;
+                *hook.previous = *entry;
                 *entry = hook.replacement;
                 VirtualProtect(entry, sizeof *entry, former, &former);
                 ++hooked;
@@ -175,9 +175,9 @@ void HookImports(HMODULE module, std::initializer_list<CImportHook> hooks)
 }
 
 template <class Function>
-CImportHook Hook(const char* library, const char* function, Function* replacement, Function*& original)
+CImportHook Hook(const char* library, const char* function, Function* replacement, Function*& previous)
 {
-    return {library, function, reinterpret_cast<void*>(replacement), reinterpret_cast<void**>(&original)};
+    return {library, function, reinterpret_cast<void*>(replacement), reinterpret_cast<void**>(&previous)};
 }
 
 void CountTheHeapOf(const char* dll)
