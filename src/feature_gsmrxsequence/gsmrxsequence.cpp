@@ -184,14 +184,7 @@ STDMETHODIMP CRxSequence::Write(IDoubleValues* values)
         CheckHr(AddTuningValuesToCollection(*values, *stored.Get()), Unit().Here());
 
         const auto memory = GetPermUpdate();
-        if (m_isIndexRefreshDue.exchange(false)) {
-            try {
-                memory->UpdatePmmIndexes(m_chip.queriesIndexes);
-            } catch (...) {
-                m_isIndexRefreshDue = true;
-                throw;
-            }
-        }
+        m_indexRefresh.RefreshIfDue(*memory, m_chip.queriesIndexes);
         memory->Write(*stored.Get());
         return S_OK;
     });
@@ -400,7 +393,7 @@ HRESULT CRxSequence::AddTuningValuesToCollection(IDoubleValues& source, IDoubleV
 void CRxSequence::OnProductChanged(const CProductNotice& notice)
 {
     if (notice.b || notice.c)
-        m_isIndexRefreshDue = true;
+        m_indexRefresh.Set();
     if (!notice.b)
         return;
     m_areFrequenciesStale = true;

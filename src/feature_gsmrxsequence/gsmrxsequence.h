@@ -75,7 +75,7 @@ private:
     const CRxCollections& m_collections;
     std::atomic<LONG> m_band = -1;
     const CAfcInit m_afcInit = std::make_shared<std::atomic<LONG>>(0);
-    std::atomic<bool> m_isIndexRefreshDue = true;
+    CIndexRefreshMark m_indexRefresh;
     bool m_isSignedWrite = false;
 
     // A product notice empties it, from any thread, so it is locked only while it is looked at.

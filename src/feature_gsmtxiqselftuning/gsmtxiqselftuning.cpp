@@ -192,10 +192,7 @@ STDMETHODIMP CGsmTxIqSelfTuning::Read(LONG valueSet, IDoubleValues** values)
             return Error(GSMRF_E_PERM_UNKNOWN_ID);
 
         const auto memory = GetPermUpdate();
-        if (m_isPmmRefreshPending) {
-            memory->UpdatePmmIndexes(true);
-            m_isPmmRefreshPending = false;
-        }
+        m_indexRefresh.RefreshIfDue(*memory, true);
         memory->Read(base, *stored.Get());
 
         const LONG count = ReadProperty(*stored.Get(), &IDoubleValues::get_Count, kUnit.Here());

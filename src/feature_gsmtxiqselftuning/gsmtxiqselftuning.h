@@ -34,5 +34,5 @@ private:
     HRESULT CreateDoubleValues(LONG valueSet, IDoubleValues** values);
 
     // The DSP may have moved the records; once for each object is enough.
-    bool m_isPmmRefreshPending = true;
+    CIndexRefreshMark m_indexRefresh;
 };

@@ -105,7 +105,7 @@ STDMETHODIMP CTxPowerLevelTuning::Read(LONG band, LONG edge, LONG paMode, IDoubl
                 return Error(GSMRF_E_PERM_UNKNOWN_ID);
 
             const auto memory = GetPermUpdate();
-            UpdateIndexesIfDue(*memory);
+            m_indexRefresh.RefreshIfDue(*memory, m_chip.asksForRecords);
             memory->Read(*baseId, *stored.Get());
             for (const auto& [id, value] : ReadCoefficients(*stored.Get(), {1244, 1253, 1256, 1257}))
                 AddCoefficient(**values, id, ReadValue(KindOf(m_chip, id), value), At(1277));
@@ -145,7 +145,7 @@ STDMETHODIMP CTxPowerLevelTuning::Write(IDoubleValues* values)
         }
 
         const auto memory = GetPermUpdate();
-        UpdateIndexesIfDue(*memory);
+        m_indexRefresh.RefreshIfDue(*memory, m_chip.asksForRecords);
         memory->Write(*converted.Get());
 
         // The DSP keeps its own copy of the values, which it reads again band by band.
@@ -270,7 +270,7 @@ STDMETHODIMP CTxPowerLevelTuning::get_IsFeatureSupported(VARIANT_BOOL* result)
 void CTxPowerLevelTuning::OnProductChanged(const CProductNotice& notice)
 {
     if (notice.b || notice.c)
-        m_isRefreshPending = true;
+        m_indexRefresh.Set();
 }
 
 std::vector<CTxPowerLevelTuning::CCoefficient> CTxPowerLevelTuning::ReadCoefficients(IDoubleValues& values,
@@ -284,19 +284,6 @@ std::vector<CTxPowerLevelTuning::CCoefficient> CTxPowerLevelTuning::ReadCoeffici
                                 ReadProperty(*item.Get(), &IDoubleValue::get_Value, At(sites.value))});
     }
     return coefficients;
-}
-
-// The mark goes first, so that a notice that comes meanwhile is not lost.
-void CTxPowerLevelTuning::UpdateIndexesIfDue(IGsmPermUpdate& memory)
-{
-    if (!m_isRefreshPending.exchange(false))
-        return;
-    try {
-        memory.UpdatePmmIndexes(m_chip.asksForRecords);
-    } catch (...) {
-        m_isRefreshPending = true;
-        throw;
-    }
 }
 
 // Reports, and throws the bare code, which the calling method's catch-all turns into its own.

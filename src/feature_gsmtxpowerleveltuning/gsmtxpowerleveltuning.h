@@ -90,14 +90,13 @@ private:
     CTraceName Trace(const char* method) const { return {m_identity.name, "::", method}; }
     CLocation At(int site) const { return m_identity.unit.At(site); }
     std::vector<CCoefficient> ReadCoefficients(IDoubleValues& values, const CReadSites& sites);
-    void UpdateIndexesIfDue(IGsmPermUpdate& memory);
     LONG GetBandCodeOfId(LONG id);
     LONG ReloadBand(const std::vector<CCoefficient>& coefficients);
 
     const CTxPowerClass& m_identity;
     const CTxPowerChip& m_chip = m_identity.chip;
     // Set again when the host has seen another phone.
-    std::atomic<bool> m_isRefreshPending = true;
+    CIndexRefreshMark m_indexRefresh;
 };
 
 extern const CTxPowerClass kGsmTxPowerLevelTuning;

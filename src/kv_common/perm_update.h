@@ -3,6 +3,8 @@
 
 #include <kv_utility_lib.h>
 
+#include <atomic>
+
 class IGsmPermUpdate {
 public:
     // Needed before the first read or write, and after the product has changed. With `query` the record numbers are
@@ -18,4 +20,27 @@ public:
 
 protected:
     ~IGsmPermUpdate() = default;
+};
+
+// Whether the phone's records may have been renumbered since a feature last had its indexes updated: at first, and
+// after a product notice. A notice may come on any thread, also during a refresh.
+class CIndexRefreshMark {
+public:
+    void Set() { m_isDue = true; }
+
+    // The mark goes first, so that a notice that comes meanwhile is not lost; a refresh that fails leaves it set.
+    void RefreshIfDue(IGsmPermUpdate& memory, bool query)
+    {
+        if (!m_isDue.exchange(false))
+            return;
+        try {
+            memory.UpdatePmmIndexes(query);
+        } catch (...) {
+            m_isDue = true;
+            throw;
+        }
+    }
+
+private:
+    std::atomic<bool> m_isDue = true;
 };
