@@ -9,14 +9,20 @@ constexpr CSourceUnit kUnit{"gsmrf"};
 
 } // namespace
 
+// A feature that is made but cannot be initialised stays cached, and the next call tries again; this one hands
+// out nothing.
 template <class Class, class IFeature>
-HRESULT CGsmRf::GetFeature(CChip& chip, ComPtr<Class>& cache, IFeature** feature)
+HRESULT CGsmRf::GetFeature(CChip& chip, ComPtr<Class>& cache, IFeature** feature, EInit init)
 {
     return ComCall(chip.trace, Log(), [&] {
-        const std::lock_guard lock(m_cacheLock);
-        CheckHr(GetOrCreateObject(feature, cache, GetSubsystemAccess()), kUnit.At(chip.site));
-        if constexpr (std::is_base_of_v<CGsmFeatureBase, Class>)
+        ClearOut(feature);
+        IKvSubsystemAccess* access = GetSubsystemAccess();
+        ComPtr<IFeature> handed;
+        CheckHr(GetOrCreateObject(feature != nullptr ? handed.GetAddressOf() : nullptr, cache, access),
+                kUnit.At(chip.site));
+        if (init == EInit::FeatureBase)
             InitFeature(*cache.Get(), chip);
+        *feature = handed.Detach();
         return S_OK;
     });
 }
@@ -34,6 +40,7 @@ template <class IFeature, class INewer>
 HRESULT CGsmRf::GetNewer(const char* trace, HRESULT (STDMETHODCALLTYPE CGsmRf::*getter)(IFeature**), INewer** feature)
 {
     return ComCall(trace, Log(), [&] {
+        ClearOut(feature);
         ComPtr<IFeature> first;
         CheckHr((this->*getter)(first.GetAddressOf()), kUnit.Here());
         return first->QueryInterface(IID_PPV_ARGS(feature));
@@ -42,7 +49,8 @@ HRESULT CGsmRf::GetNewer(const char* trace, HRESULT (STDMETHODCALLTYPE CGsmRf::*
 
 STDMETHODIMP CGsmRf::get_GsmRfControl(IGsmRfControl** feature)
 {
-    return ComCall("CGsmRf::get_GsmRfControl", Log(), [&] { return GetFeature(m_pelka, m_rfControl, feature); });
+    return ComCall("CGsmRf::get_GsmRfControl", Log(),
+                   [&] { return GetFeature(m_pelka, m_rfControl, feature, EInit::No); });
 }
 
 STDMETHODIMP CGsmRf::get_GsmMultiSlot(IGsmMultiSlot** feature)

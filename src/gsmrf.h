@@ -41,15 +41,21 @@ private:
         int site;
     };
 
+    enum class EInit : bool { No, FeatureBase };
+
     template <class Class, class IFeature>
-    HRESULT GetFeature(CChip& chip, ComPtr<Class>& cache, IFeature** feature);
+    HRESULT GetFeature(CChip& chip, ComPtr<Class>& cache, IFeature** feature, EInit init = EInit::FeatureBase);
     void InitFeature(CGsmFeatureBase& feature, CChip& chip);
     template <class IFeature, class INewer>
     HRESULT GetNewer(const char* trace, HRESULT (STDMETHODCALLTYPE CGsmRf::*getter)(IFeature**), INewer** feature);
 
-    std::recursive_mutex m_cacheLock;
-    // The features end in the reverse of this order, the RF control last.
+    // The caches are the root's own state, which its one call at a time keeps whole. The features end in the reverse
+    // of this order, the RF control last.
     ComPtr<CGsmRfControl> m_rfControl;
+    ComPtr<CGsmRxSequence> m_rxSequence;
+    ComPtr<CGsmTarvoRxSequence> m_tarvoRxSequence;
+    ComPtr<CGsmMorabRxSequence> m_morabRxSequence;
+    ComPtr<CGsmDxrRxSequence> m_dxrRxSequence;
     ComPtr<CGsmTxPowerLevelTuning> m_txPowerLevelTuning;
     ComPtr<CGsmMorabPlusTxPowerLevelTuning> m_morabPlusTxPowerLevelTuning;
     ComPtr<CGsmTarvoTxPowerLevelTuning> m_tarvoTxPowerLevelTuning;
@@ -57,14 +63,11 @@ private:
     ComPtr<CGsmMultiSlot> m_multiSlot;
     ComPtr<CGsmRssi> m_rssi;
     ComPtr<CGsmRfInfo> m_rfInfo;
-    ComPtr<CGsmRxSequence> m_rxSequence;
-    ComPtr<CGsmTarvoRxSequence> m_tarvoRxSequence;
-    ComPtr<CGsmMorabRxSequence> m_morabRxSequence;
-    ComPtr<CGsmDxrRxSequence> m_dxrRxSequence;
     ComPtr<CGsmDxrTxTuning> m_dxrTxTuning;
     ComPtr<CGsmTxIqTuning> m_txIqTuning;
 
-    std::recursive_mutex m_memoryLock;
+    // The memory is used by all features, each on its own thread perhaps, and outside the root's calls.
+    CLock m_memoryLock;
     CChip m_pelka{{*this, m_memoryLock, kPmmPelka2}, "CGsmRf::get_GsmFeatureT", 179};
     CChip m_sorvel{{*this, m_memoryLock, kPmmSorvelRf}, "CGsmRf::get_GsmDxrFeatureT", 209};
     CChip m_morabPlus{{*this, m_memoryLock, kPmmMorabPlusRf}, "CGsmRf::get_GsmMorabPlusFeatureT", 240};

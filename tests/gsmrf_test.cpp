@@ -51,20 +51,25 @@ TEST_F(Root, MakesTheRfControlWithItsFirstFeatureAndEndsItLast)
                                          "3 -class CGsmRfControl", "3 -class CGsmRf"));
 }
 
+// A getter that fails hands out nothing, as COM has it. What was made before the failure stays cached.
 TEST_F(Root, TriesAgainAfterAFailedHandOver)
 {
+    SwitchLogOn();
+    m_host.Log().Settings() = {3, 0x20};
     m_ledger.Spoil("Subscribe", E_ABORT);
-    ComPtr<IGsmRfControl> control;
-    ComPtr<IGsmMultiSlot> multiSlot;
-    EXPECT_HR(m_root->get_GsmRfControl(control.GetAddressOf()), E_ABORT);
-    EXPECT_HR(m_root->get_GsmMultiSlot(multiSlot.GetAddressOf()), 0x84060003);
-    ASSERT_TRUE(control && multiSlot);
-    EXPECT_HR(multiSlot->Stop(), 0x84060004);
+    auto* control = reinterpret_cast<IGsmRfControl*>(1);
+    auto* multiSlot = reinterpret_cast<IGsmMultiSlot*>(1);
+    EXPECT_HR(m_root->get_GsmRfControl(&control), E_ABORT);
+    EXPECT_HR(m_root->get_GsmMultiSlot(&multiSlot), 0x84060003);
+    EXPECT_EQ(control, nullptr);
+    EXPECT_EQ(multiSlot, nullptr);
+    EXPECT_HR(m_dll.CanUnloadNow(), S_FALSE) << "the root keeps the multislot";
 
     m_ledger.Mend("Subscribe");
-    EXPECT_EQ(Get(m_root, &IGsmRf::get_GsmMultiSlot).Get(), multiSlot.Get());
-    EXPECT_NE(Get(m_root, &IGsmRf::get_GsmRfControl).Get(), control.Get());
-    EXPECT_HR(multiSlot->Stop(), S_OK);
+    EXPECT_HR(Get(m_root, &IGsmRf::get_GsmMultiSlot)->Stop(), S_OK);
+    const Lines log = ObjectLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "3 +class CGsmMultiSlot"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "3 -class CGsmRfControl"), 2) << "the two that could not subscribe";
 }
 
 TEST_F(Root, MakesOneObjectForTwoThreads)
@@ -78,6 +83,34 @@ TEST_F(Root, MakesOneObjectForTwoThreads)
     const auto own = Get(m_root, &IGsmRf::get_GsmRssi);
     thread.join();
     EXPECT_EQ(own.Get(), other.Get());
+}
+
+// Each object serves one call at a time, and makes a caller on another thread wait.
+TEST_F(Root, LetsTwoThreadsShareAFeature)
+{
+    const auto rssi = Get(m_root, &IGsmRf::get_GsmRssi);
+    const auto info = As<IGsmRfInfo2>(Get(m_root, &IGsmRf::get_GsmRfInfo));
+    // Four GSM bands, each with its EDGE code: GSM850's two come last.
+    m_host.Product().systems = {{1, {1, 4, 2}}, {1, {3, 0}}};
+
+    // With the receiver off, the simulated phone gives -110 dBm, a quarter of a decibel less for each index.
+    const auto use = [&](LONG index, double dbm, int* failures) {
+        for (int i = 0; i < 1000; ++i) {
+            double read = 0;
+            LONG count = 0;
+            LONG band = 0;
+            const bool works = rssi->ReadRssi(index, &read) == S_OK && read == dbm && info->Refresh() == S_OK &&
+                               info->get_BandCount(&count) == S_OK && count == 8 &&
+                               info->GetBand(7, &band) == S_OK && band == 7;
+            *failures += works ? 0 : 1;
+        }
+    };
+    int failures[2] = {};
+    std::thread other(use, 1, -110.25, &failures[1]);
+    use(2, -110.5, &failures[0]);
+    other.join();
+    EXPECT_THAT(failures, ElementsAre(0, 0));
+    m_host.Connection().TakeSent();
 }
 
 TEST_F(Root, LeavesItsFeaturesWorkingEachOnItsOwnStream)

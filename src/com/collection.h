@@ -31,6 +31,7 @@ public:
     {
         if (count == nullptr)
             return E_POINTER;
+        const std::lock_guard serving(CallLock());
         *count = static_cast<LONG>(m_items.size());
         return S_OK;
     }
@@ -42,6 +43,7 @@ public:
         *item = nullptr;
         if (index < 1)
             return E_INVALIDARG;
+        const std::lock_guard serving(CallLock());
         if (std::cmp_greater(index, m_items.size()))
             return E_FAIL;
         *item = Copy::AsInterface(m_items[index - 1].Get());
@@ -52,10 +54,13 @@ public:
     {
         const auto count = [this] { return m_items.size(); };
         const auto copy = [this](std::size_t index) { return Copy::AsVariant(m_items[index].Get()); };
-        return CreateEnumerator<IEnumVARIANT, VARIANT>(enumerator, {this, count, copy});
+        return CreateEnumerator<IEnumVARIANT, VARIANT>(enumerator, {this, count, copy, &CallLock()});
     }
 
 protected:
+    // The object's, which guards the items too.
+    virtual CReentrantLock& CallLock() const = 0;
+
     std::vector<ComPtr<Item>> m_items;
 
 private:

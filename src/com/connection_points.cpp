@@ -37,7 +37,7 @@ STDMETHODIMP CConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
             return CONNECT_E_CANNOTCONNECT;
         const Sink shared = ShareReference(static_cast<IUnknown*>(events));
 
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(m_lock);
         m_sinks.emplace(++m_lastCookie, shared);
         *cookie = m_lastCookie;
         return S_OK;
@@ -46,7 +46,7 @@ STDMETHODIMP CConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
 
 STDMETHODIMP CConnectionPoint::Unadvise(DWORD cookie)
 {
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(m_lock);
     const auto removed = m_sinks.extract(cookie);
     lock.unlock();
     return removed ? S_OK : CONNECT_E_NOCONNECTION;
@@ -55,7 +55,7 @@ STDMETHODIMP CConnectionPoint::Unadvise(DWORD cookie)
 STDMETHODIMP CConnectionPoint::EnumConnections(IEnumConnections** connections)
 {
     return ComCall(GlobalLog(), [&] {
-        std::unique_lock lock(m_mutex);
+        std::unique_lock lock(m_lock);
         const std::vector<std::pair<DWORD, Sink>> sinks(m_sinks.begin(), m_sinks.end());
         lock.unlock();
 

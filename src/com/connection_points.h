@@ -29,7 +29,7 @@ private:
 
     IConnectionPointContainer& m_container;
     const IID& m_events;
-    std::mutex m_mutex;
+    CLock m_lock;
     std::map<DWORD, Sink> m_sinks;
     DWORD m_lastCookie = 0;
 };

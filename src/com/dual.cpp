@@ -11,7 +11,7 @@ constexpr WORD kMinorVersion = 0;
 
 HRESULT CTypeInfo::Load()
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     if (m_info)
         return S_OK;
 

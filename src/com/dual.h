@@ -28,7 +28,7 @@ private:
 
     const GUID& m_library;
     const IID& m_iid;
-    std::mutex m_mutex;
+    CLock m_lock;
     ComPtr<ITypeInfo> m_info;
 };
 

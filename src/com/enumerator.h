@@ -12,6 +12,7 @@ struct CEnumSource {
     ComPtr<IUnknown> owner; // keeps alive what the functions use
     std::function<std::size_t()> count;
     std::function<Element(std::size_t index)> copy; // for the caller to own; must not fail
+    CReentrantLock* ownerLock = nullptr;            // held while they run, where the list can change
 };
 
 template <class IEnum, class Element>
@@ -30,6 +31,8 @@ public:
         if (elements == nullptr || (wanted > 1 && fetched == nullptr))
             return E_POINTER;
 
+        const std::lock_guard serving(this->CallLock());
+        const auto reading = ReadingSource();
         const ULONG count = Available(wanted);
         std::generate_n(elements, count, [this] { return m_source.copy(m_position++); });
         if (fetched != nullptr)
@@ -39,6 +42,8 @@ public:
 
     STDMETHODIMP Skip(ULONG wanted) override
     {
+        const std::lock_guard serving(this->CallLock());
+        const auto reading = ReadingSource();
         const ULONG count = Available(wanted);
         m_position += count;
         return count == wanted ? S_OK : S_FALSE;
@@ -46,16 +51,23 @@ public:
 
     STDMETHODIMP Reset() override
     {
+        const std::lock_guard serving(this->CallLock());
         m_position = 0;
         return S_OK;
     }
 
     STDMETHODIMP Clone(IEnum** clone) override
     {
+        const std::lock_guard serving(this->CallLock());
         return CreateInstanceAs<CEnumerator>(__uuidof(IEnum), reinterpret_cast<void**>(clone), m_source, m_position);
     }
 
 private:
+    std::unique_lock<CReentrantLock> ReadingSource() const
+    {
+        return m_source.ownerLock != nullptr ? std::unique_lock(*m_source.ownerLock) : std::unique_lock<CReentrantLock>();
+    }
+
     ULONG Available(ULONG wanted) const
     {
         const std::size_t count = m_source.count();

@@ -49,6 +49,9 @@ public:
         return (ReportsErrorsOf<FaceOf<Faces>>(iid) || ...) ? S_OK : S_FALSE;
     }
 
+    // The object's one lock, also for the faces that have methods of their own.
+    virtual CReentrantLock& CallLock() const final { return CComRoot::CallLock(); }
+
 private:
     template <class Face, class I = typename Face::Interface>
     IUnknown* Match(REFIID iid)
@@ -72,6 +75,14 @@ ComPtr<Class> Recognise(IUnknown* object)
     const auto ask = [object](auto out) { return object->QueryInterface(kOwnObjectId, reinterpret_cast<void**>(out)); };
     ComPtr<ISupportErrorInfo> own;
     return object != nullptr && Receive(own, ask) == kOwnObjectAnswer ? dynamic_cast<Class*>(own.Get()) : nullptr;
+}
+
+// The first step of a method that hands out an object, so that a failure leaves null behind.
+template <class Interface>
+void ClearOut(Interface** out)
+{
+    if (out != nullptr)
+        *out = nullptr;
 }
 
 // On success `created` holds the new object's only reference; on failure it is left as it was.

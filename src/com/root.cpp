@@ -1,7 +1,5 @@
 #include "com/root.h"
 
-#include "diagnostics/boundary.h"
-
 #include <climits>
 
 namespace {
@@ -16,7 +14,8 @@ ULONG CComRoot::Release()
     const long left = --m_references;
     if (left == 0) {
         m_references = kEnding;
-        ComCall(GlobalLog(), [this] {
+        // Nobody else can be calling: the object's own lock is not needed.
+        ::ComCall(GlobalLog(), [this] {
             FinalRelease();
             return S_OK;
         });
@@ -27,7 +26,7 @@ ULONG CComRoot::Release()
 
 ComPtr<CComRoot> CBackLink::Follow()
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     long references = m_target != nullptr ? m_target->m_references.load() : 0;
     while (references > 0 && !m_target->m_references.compare_exchange_weak(references, references + 1)) {
     }
@@ -40,7 +39,7 @@ ComPtr<CComRoot> CBackLink::Follow()
 
 void CBackLink::Cut()
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     m_target = nullptr;
 }
 

@@ -1,11 +1,13 @@
 // The life of a COM object: its reference count, the lock it holds on the module, and links back to it.
 #pragma once
 
-#include "diagnostics/error_report.h"
+#include "diagnostics/boundary.h"
+#include "platform/lock.h"
 
 #include <ole2.h>
 #include <wrl/client.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -22,6 +24,36 @@ public:
 
 private:
     static inline constinit std::atomic<long> s_count = 0;
+};
+
+// The out-pointers through which a method hands out objects. The boundary empties them first and, when the method
+// fails, takes back whatever they hold: a failed call hands out nothing, as COM has it.
+class COuts {
+public:
+    template <class... Interfaces>
+    explicit COuts(Interfaces**... outs) noexcept : m_outs{reinterpret_cast<IUnknown**>(outs)...}
+    {
+        static_assert(sizeof...(outs) <= kMost && (std::is_base_of_v<IUnknown, Interfaces> && ...));
+        for (IUnknown** out : m_outs) {
+            if (out != nullptr)
+                *out = nullptr;
+        }
+    }
+
+    HRESULT Settle(HRESULT hr) const noexcept
+    {
+        for (IUnknown** out : m_outs) {
+            if (FAILED(hr) && out != nullptr && *out != nullptr) {
+                (*out)->Release();
+                *out = nullptr;
+            }
+        }
+        return hr;
+    }
+
+private:
+    static constexpr std::size_t kMost = 2;
+    std::array<IUnknown**, kMost> m_outs;
 };
 
 class CComRoot {
@@ -42,10 +74,91 @@ protected:
     // Runs after the last reference has gone, while the object is still whole.
     virtual void FinalRelease() {}
 
+    // Every COM method is one ComCall. Within an object it also makes the object serve one call at a time: a caller
+    // on another thread waits until the call under way has ended, while the thread that makes that call comes through
+    // again, as a host does that answers an outgoing call by calling back. Host events must not take it.
+    template <class Body>
+    HRESULT ComCall(IDLogInterface& log, Body&& body) const noexcept
+    {
+        const std::lock_guard serving(m_calls);
+        return ::ComCall(log, body);
+    }
+
+    template <class Body>
+    HRESULT ComCall(IDLogInterface& log, HRESULT catchAll, Body&& body) const noexcept
+    {
+        const std::lock_guard serving(m_calls);
+        return ::ComCall(log, catchAll, body);
+    }
+
+    template <class Body>
+    HRESULT ComCall(const CTraceName& name, IDLogInterface& log, Body&& body) const noexcept
+    {
+        const std::lock_guard serving(m_calls);
+        return ::ComCall(name, log, body);
+    }
+
+    template <class Body>
+    HRESULT ComCall(const CTraceName& name, IDLogInterface& log, HRESULT catchAll, Body&& body) const noexcept
+    {
+        const std::lock_guard serving(m_calls);
+        return ::ComCall(name, log, catchAll, body);
+    }
+
+    // The same for a method that hands out objects.
+    template <class Body>
+    HRESULT ComCall(IDLogInterface& log, COuts outs, Body&& body) const noexcept
+    {
+        return outs.Settle(ComCall(log, body));
+    }
+
+    template <class Body>
+    HRESULT ComCall(IDLogInterface& log, HRESULT catchAll, COuts outs, Body&& body) const noexcept
+    {
+        return outs.Settle(ComCall(log, catchAll, body));
+    }
+
+    template <class Body>
+    HRESULT ComCall(const CTraceName& name, IDLogInterface& log, COuts outs, Body&& body) const noexcept
+    {
+        return outs.Settle(ComCall(name, log, body));
+    }
+
+    template <class Body>
+    HRESULT ComCall(const CTraceName& name, IDLogInterface& log, HRESULT catchAll, COuts outs, Body&& body) const noexcept
+    {
+        return outs.Settle(ComCall(name, log, catchAll, body));
+    }
+
+    // The whole body of a plain property's getter, in an object that has no log of its own. A null `out` is
+    // reported as `nullCode`.
+    template <class T>
+    HRESULT ComGet(const CTraceName& name, T* out, const T& field, HRESULT nullCode, CLocation location) const noexcept
+    {
+        return ComCall(name, GlobalLog(), [&] {
+            Verify(out != nullptr, nullCode, location);
+            *out = field;
+            return S_OK;
+        });
+    }
+
+    // The same for a setter, which leaves no trace.
+    template <class T>
+    HRESULT ComPut(T& field, T value) const noexcept
+    {
+        const std::lock_guard serving(m_calls);
+        field = value;
+        return S_OK;
+    }
+
+    // For work on the object's state that other objects of ours do directly, not through a COM method.
+    CReentrantLock& CallLock() const { return m_calls; }
+
 private:
     friend class CBackLink;
 
     std::atomic<long> m_references = 0;
+    mutable CReentrantLock m_calls;
 };
 
 // A link to an object that does not keep it alive, for use from any thread. The object cuts it before it ends.
@@ -58,7 +171,7 @@ public:
     void Cut();
 
 private:
-    std::mutex m_mutex;
+    CLock m_lock;
     CComRoot* m_target;
 };
 

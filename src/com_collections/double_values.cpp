@@ -1,6 +1,5 @@
 #include "com_collections/double_values.h"
 
-#include "com/property.h"
 
 namespace {
 

@@ -3,12 +3,14 @@
 
 #include "diagnostics/log.h"
 #include "platform/library.h"
+#include "platform/lock.h"
 
 #include <trace_journal.h>
 
 #include <mutex>
 
-using DLog_CCriticalSection = std::recursive_mutex;
+// Held only while a record is handed to the library, which never calls back.
+using DLog_CCriticalSection = CLock;
 
 // Loads the library and makes its settings the global ones. Without a usable library it accepts and drops all records.
 template <class Lock>

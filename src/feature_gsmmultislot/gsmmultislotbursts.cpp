@@ -12,12 +12,12 @@ constexpr LONG kLastTimingAdvance = 63;
 // Where the default burst of each slot is made: the first slot, the fourth, and every other.
 constexpr std::array<int, kDefaultBursts.size()> kDefaultBurstSites = {680, 701, 701, 688, 701, 701, 701, 701};
 
-HRESULT Get(const char* getter, LONG* out, LONG value, int site)
+} // namespace
+
+HRESULT CGsmMultiSlotBursts::Get(const char* getter, LONG* out, const LONG& value, int site) const
 {
     return ComGet({"CGsmMultiSlotBursts::", getter}, out, value, GSMRF_E_MULTISLOT_NULL_POINTER, kUnit.At(site));
 }
-
-} // namespace
 
 STDMETHODIMP CGsmMultiSlotBurst::get_BurstType(LONG* value)
 {

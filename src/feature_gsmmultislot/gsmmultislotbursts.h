@@ -2,7 +2,6 @@
 #pragma once
 
 #include "com/collection.h"
-#include "com/property.h"
 
 #include <array>
 
@@ -61,6 +60,7 @@ public:
     STDMETHODIMP SetBandDefaults(LONG band) override;
 
 private:
+    HRESULT Get(const char* getter, LONG* out, const LONG& value, int site) const;
     bool IsFull() const { return m_items.size() >= kDefaultBursts.size(); }
     void Append(CBurst burst, int site);
 

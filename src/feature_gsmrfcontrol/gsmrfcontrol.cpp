@@ -71,13 +71,15 @@ STDMETHODIMP CGsmRfControl::CreateRxParameters(IGsmRxParameters** parameters)
 {
     return ComCall("CGsmRfControl::CreateRxParameters", Log(), [&] {
         Verify(parameters != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(218));
-        CheckHr(CreateObject<CGsmRxParameters>(parameters, GetSubsystemAccess()), kUnit.At(222));
+        *parameters = nullptr;
+        ComPtr<IGsmRxParameters> rx;
+        CheckHr(CreateObject<CGsmRxParameters>(rx.GetAddressOf(), GetSubsystemAccess()), kUnit.At(222));
 
-        const std::lock_guard lock(m_lock);
         if (!m_isAfcValid)
             ReadDefaultAfc();
-        (*parameters)->put_Afc(m_afc);
+        rx->put_Afc(m_afc);
         LogText(Log(), "Returning IGsmRxParameters: ");
+        *parameters = rx.Detach();
         return S_OK;
     });
 }
@@ -86,11 +88,13 @@ STDMETHODIMP CGsmRfControl::CreateTxParameters(IGsmTxParameters** parameters)
 {
     return ComCall("CGsmRfControl::CreateTxParameters", Log(), [&] {
         Verify(parameters != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(338));
-        CheckHr(CreateObject<CGsmTxParameters>(parameters, GetSubsystemAccess()), kUnit.At(342));
+        *parameters = nullptr;
+        ComPtr<IGsmTxParameters> tx;
+        CheckHr(CreateObject<CGsmTxParameters>(tx.GetAddressOf(), GetSubsystemAccess()), kUnit.At(342));
 
-        const std::lock_guard lock(m_lock);
-        (*parameters)->put_Afc(m_afc);
+        tx->put_Afc(m_afc);
         LogText(Log(), "Returning IGsmTxParameters: ");
+        *parameters = tx.Detach();
         return S_OK;
     });
 }
@@ -103,7 +107,6 @@ STDMETHODIMP CGsmRfControl::WriteRx(IGsmRxParameters* parameters)
         Verify(rx != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(277));
 
         // Off first, so that an order which is refused leaves no earlier one running.
-        const std::lock_guard lock(m_lock);
         CheckHr(SetRfOff(), kUnit.At(283));
         CTestRfRxControl request = MakeRequest(*rx.Get());
         CTestRfRxControlResp reply;
@@ -121,7 +124,6 @@ STDMETHODIMP CGsmRfControl::WriteTx(IGsmTxParameters* parameters)
         Verify(tx != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(391));
         LogText(Log(), "");
 
-        const std::lock_guard lock(m_lock);
         CheckHr(SetRfOff(), kUnit.At(400));
         CTestRfTxControl request = MakeRequest(*tx.Get());
         CTestRfTxControlResp reply;
@@ -134,7 +136,6 @@ STDMETHODIMP CGsmRfControl::WriteTx(IGsmTxParameters* parameters)
 STDMETHODIMP CGsmRfControl::SetRfOff()
 {
     return ComCall("CGsmRfControl::SetRfOff", Log(), [&] {
-        const std::lock_guard lock(m_lock);
         StopRf(*this, Log(), kUnit.At(462));
         return S_OK;
     });
@@ -142,7 +143,7 @@ STDMETHODIMP CGsmRfControl::SetRfOff()
 
 void CGsmRfControl::SetAfc(LONG afc)
 {
-    const std::lock_guard lock(m_lock);
+    const std::lock_guard serving(CallLock());
     m_afc = afc;
     m_isAfcValid = true;
 }

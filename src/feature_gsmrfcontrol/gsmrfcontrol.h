@@ -1,11 +1,14 @@
 // Switches the phone's receiver and transmitter, and remembers the AFC value that new settings start with.
 #pragma once
 
+#include "kv_common/gsm_feature_base.h"
 #include "kv_common/product_api_feature.h"
 #include "kv_common/security_check_client.h"
 #include "kv_productinformation_clientimpl/product_detection_client.h"
 
-class CGsmRfControl final : public CProductApiFeature<CGsmRfControl, IGsmRfControl>,
+// Its feature base stays as it is made: the root wires it to nothing, and nothing here uses it.
+class CGsmRfControl final : public CGsmFeatureBase,
+                            public CProductApiFeature<CGsmRfControl, IGsmRfControl>,
                             public CProductDetectionClientImpl<CGsmRfControl>,
                             public CSecurityCheckClientImpl<CGsmRfControl> {
 public:
@@ -24,8 +27,8 @@ private:
     void OnProductChanged(const CProductNotice& notice) override;
     void ReadDefaultAfc();
 
-    // Other features call this object too, perhaps on other threads than its own caller's. Notices do without it.
-    std::recursive_mutex m_lock;
+    // Other features call this object too, perhaps on other threads than its own caller's: its one call at a time
+    // keeps the value whole. Notices only mark it.
     LONG m_afc = 0;
     std::atomic<bool> m_isAfcValid = false;
 };

@@ -63,16 +63,19 @@ bool AddBandsFromHost(IKvProduct& product, std::vector<std::int32_t>& codes)
 
 } // namespace
 
+// The band list and the findings change with Refresh, so even the plain getters serve one call at a time.
 STDMETHODIMP CGsmRfInfo::get_BandCount(LONG* count)
 {
-    return Tell(static_cast<LONG>(m_bands.size()), count);
+    return ComCall(Log(), [&] { return Tell(static_cast<LONG>(m_bands.size()), count); });
 }
 
 STDMETHODIMP CGsmRfInfo::GetBand(LONG index, LONG* band)
 {
-    if (index < 0 || index >= std::ssize(m_bands))
-        return WithoutErrorInfo(GSMRF_E_INFO_BAND_INDEX);
-    return Tell(m_bands[index], band);
+    return ComCall(Log(), [&] {
+        if (index < 0 || index >= std::ssize(m_bands))
+            return WithoutErrorInfo(GSMRF_E_INFO_BAND_INDEX);
+        return Tell(m_bands[index], band);
+    });
 }
 
 STDMETHODIMP CGsmRfInfo::get_EdgeSupported(LONG* flag)
@@ -87,15 +90,17 @@ STDMETHODIMP CGsmRfInfo::IsEdgeBand(LONG band, LONG* flag)
 
 STDMETHODIMP CGsmRfInfo::get_DspVersion(LONG* version)
 {
-    if (version == nullptr)
-        return WithoutErrorInfo(GSMRF_E_INFO_NULL_POINTER);
-    const CFindings& findings = GetFindings();
-    if (!findings.isVersionReadable)
-        return Error(GSMRF_E_INFO_VERSION_UNREADABLE);
-    if (!findings.dspVersion)
-        return Error(GSMRF_E_INFO_VERSION_NOT_READ);
-    *version = *findings.dspVersion;
-    return S_OK;
+    return ComCall(Log(), [&] {
+        if (version == nullptr)
+            return WithoutErrorInfo(GSMRF_E_INFO_NULL_POINTER);
+        const CFindings& findings = GetFindings();
+        if (!findings.isVersionReadable)
+            return Error(GSMRF_E_INFO_VERSION_UNREADABLE);
+        if (!findings.dspVersion)
+            return Error(GSMRF_E_INFO_VERSION_NOT_READ);
+        *version = *findings.dspVersion;
+        return S_OK;
+    });
 }
 
 HRESULT CGsmRfInfo::UpdateBandList()
@@ -111,7 +116,18 @@ HRESULT CGsmRfInfo::UpdateBandList()
 }
 
 HRESULT CGsmRfInfo::UpdateBandListAndDspVersion()
-try {
+{
+    return ComCall(Log(), [&] {
+        try {
+            return Rediscover();
+        } catch (...) {
+            return Error(GSMRF_E_INFO_NO_PRODUCT);
+        }
+    });
+}
+
+HRESULT CGsmRfInfo::Rediscover()
+{
     CFindings& findings = GetFindings();
     if (!findings.isStale)
         return S_OK;
@@ -133,8 +149,6 @@ try {
     }
     findings.isStale = false;
     return S_OK;
-} catch (...) {
-    return Error(GSMRF_E_INFO_NO_PRODUCT);
 }
 
 void CGsmRfInfo::OnProductChanged(const CProductNotice& notice)

@@ -43,6 +43,7 @@ private:
 
     HRESULT UpdateBandList() override;
     HRESULT UpdateBandListAndDspVersion() override;
+    HRESULT Rediscover();
     void OnProductChanged(const CProductNotice& notice) override;
 
     CFindings& GetFindings();

@@ -82,17 +82,18 @@ STDMETHODIMP CRxSequence::GetChannelFrequencies(LONG band, IDoubleValues** frequ
 {
     return ComCall(NameOf("::GetChannelFrequencies"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
         Verify(frequencies != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
+        *frequencies = nullptr;
         ComPtr<IDoubleValues> cached;
+        unsigned productChanges = 0;
         {
             const std::lock_guard lock(m_frequenciesLock);
-            if (const auto found = m_frequencies.find(band); found != m_frequencies.end() && !m_areFrequenciesStale)
+            if (const auto found = m_frequencies.find(band); found != m_frequencies.end())
                 cached = found->second;
+            productChanges = m_productChanges;
         }
         if (cached)
             return cached.CopyTo(frequencies);
 
-        // Marked before the phone is asked, so that a notice which arrives meanwhile has the last word.
-        m_areFrequenciesStale = false;
         CTestRxSequence request(m_chip.channelListTunings, static_cast<std::uint32_t>(band), 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
         CTestRxSequenceResp1 reply;
@@ -107,9 +108,13 @@ STDMETHODIMP CRxSequence::GetChannelFrequencies(LONG band, IDoubleValues** frequ
             // The collection keeps the first forty.
             created->Add(static_cast<LONG>(i + 1), *frequency);
         }
-        CheckHr(created.CopyTo(frequencies), Unit().Here());
-        const std::lock_guard lock(m_frequenciesLock);
-        m_frequencies[band] = created;
+        {
+            // A notice that came while the phone was asked may well be about the phone that answered.
+            const std::lock_guard lock(m_frequenciesLock);
+            if (m_productChanges == productChanges)
+                m_frequencies[band] = created;
+        }
+        *frequencies = created.Detach();
         return S_OK;
     });
 }
@@ -173,6 +178,11 @@ STDMETHODIMP CRxSequence::WaitForTuningResults(LONG milliseconds, IDoubleValues*
 
 STDMETHODIMP CRxSequence::Write(IDoubleValues* values)
 {
+    return Store(values, false);
+}
+
+HRESULT CRxSequence::Store(IDoubleValues* values, bool isSigned)
+{
     return ComCall(NameOf("::Write"), Log(), GSMRF_E_RX_WRITE_FAILED, [&] {
         if (m_chip.stored.empty())
             return Error(GSMRF_E_RX_NOT_SUPPORTED);
@@ -181,7 +191,7 @@ STDMETHODIMP CRxSequence::Write(IDoubleValues* values)
         const ComPtr<IDoubleValues> stored = CreateBandValues();
         if (!stored)
             return Error(GSMRF_E_RX_BAND);
-        CheckHr(AddTuningValuesToCollection(*values, *stored.Get()), Unit().Here());
+        CheckHr(AddTuningValuesToCollection(*values, *stored.Get(), isSigned), Unit().Here());
 
         const auto memory = GetPermUpdate();
         m_indexRefresh.RefreshIfDue(*memory, m_chip.queriesIndexes);
@@ -196,10 +206,7 @@ STDMETHODIMP CRxSequence::WriteSigned(IDoubleValues* values)
         return Error(GSMRF_E_RX_NOT_SUPPORTED);
     if (values == nullptr)
         return Error(GSMRF_E_RX_NULL_POINTER);
-    m_isSignedWrite = true;
-    const HRESULT hr = Write(values);
-    m_isSignedWrite = false;
-    return hr;
+    return Store(values, true);
 }
 
 STDMETHODIMP CRxSequence::CreateTuningValues(LONG band, IDoubleValues** values)
@@ -336,7 +343,7 @@ ComPtr<IDoubleValues> CRxSequence::CreateBandValues()
 }
 
 // Every value is checked before the first is stored.
-HRESULT CRxSequence::AddTuningValuesToCollection(IDoubleValues& source, IDoubleValues& target)
+HRESULT CRxSequence::AddTuningValuesToCollection(IDoubleValues& source, IDoubleValues& target, bool isSigned)
 {
     return ComCall(NameOf("::AddTuningValuesToCollection"), Log(), [&] {
         const LONG count = ReadProperty(source, &IDoubleValues::get_Count, Unit().Here());
@@ -360,7 +367,7 @@ HRESULT CRxSequence::AddTuningValuesToCollection(IDoubleValues& source, IDoubleV
                 Add(target, id, StoredAmRegister(value), Unit().Here());
                 break;
             case ERxStore::Offset:
-                Add(target, id, StoredOffset(value, m_isSignedWrite), Unit().Here());
+                Add(target, id, StoredOffset(value, isSigned), Unit().Here());
                 break;
             case ERxStore::AsIs:
                 Add(target, id, value, Unit().Here());
@@ -396,10 +403,8 @@ void CRxSequence::OnProductChanged(const CProductNotice& notice)
         m_indexRefresh.Set();
     if (!notice.b)
         return;
-    m_areFrequenciesStale = true;
-    std::map<LONG, ComPtr<IDoubleValues>> dropped;
-    {
-        const std::lock_guard lock(m_frequenciesLock);
-        dropped.swap(m_frequencies);
-    }
+    std::map<LONG, ComPtr<IDoubleValues>> dropped; // released after the lock is given back
+    const std::lock_guard lock(m_frequenciesLock);
+    dropped.swap(m_frequencies);
+    ++m_productChanges;
 }

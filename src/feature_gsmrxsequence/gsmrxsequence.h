@@ -68,7 +68,9 @@ private:
     HRESULT HandOutResults(ByteView frame, const std::string& requestServer, const std::string& request,
                            IDoubleValues** values);
     ComPtr<IDoubleValues> CreateBandValues();
-    HRESULT AddTuningValuesToCollection(IDoubleValues& source, IDoubleValues& target);
+    // Offsets are stored as signed numbers or else as the DSP's unsigned ones.
+    HRESULT Store(IDoubleValues* values, bool isSigned);
+    HRESULT AddTuningValuesToCollection(IDoubleValues& source, IDoubleValues& target, bool isSigned);
     void OnProductChanged(const CProductNotice& notice) override;
 
     const CRxChip& m_chip;
@@ -76,12 +78,12 @@ private:
     std::atomic<LONG> m_band = -1;
     const CAfcInit m_afcInit = std::make_shared<std::atomic<LONG>>(0);
     CIndexRefreshMark m_indexRefresh;
-    bool m_isSignedWrite = false;
 
-    // A product notice empties it, from any thread, so it is locked only while it is looked at.
-    std::mutex m_frequenciesLock;
-    std::atomic<bool> m_areFrequenciesStale = true;
+    // A product notice empties it, from any thread, so it is locked only while it is looked at. Each notice is
+    // counted, so that an answer which one of them overtook is not kept.
+    CLock m_frequenciesLock;
     std::map<LONG, ComPtr<IDoubleValues>> m_frequencies;
+    unsigned m_productChanges = 0;
 };
 
 // The generic chip's sequence, which the others resemble.

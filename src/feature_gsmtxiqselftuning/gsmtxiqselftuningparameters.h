@@ -2,7 +2,6 @@
 #pragma once
 
 #include "com/object.h"
-#include "com/property.h"
 #include "feature_gsmtxiqselftuning/self_tuning.h"
 
 class CGsmTxIqSelfTuningParameters final : public CComObject<IGsmTxIqSelfTuningParameters> {

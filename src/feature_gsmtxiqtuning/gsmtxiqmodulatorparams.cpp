@@ -1,6 +1,5 @@
 #include "feature_gsmtxiqtuning/gsmtxiqmodulatorparams.h"
 
-#include "com/property.h"
 
 namespace {
 
@@ -9,7 +8,7 @@ constexpr const char* kClass = "CGsmTxIqModulatorParams::";
 
 } // namespace
 
-HRESULT CGsmTxIqModulatorParams::Get(const char* name, double* value, double field)
+HRESULT CGsmTxIqModulatorParams::Get(const char* name, double* value, double field) const
 {
     return ComGet({kClass, name}, value, field, GSMRF_E_IQ_ARGUMENT, kUnit.Here());
 }

@@ -19,8 +19,8 @@ public:
     STDMETHODIMP put_DcOffsetQ(double value) override { return Put("put_DcOffsetQ", m_s.dcOffsetQ, value); }
 
 private:
-    static HRESULT Get(const char* name, double* value, double field);
-    static HRESULT Put(const char* name, double& field, double value);
+    HRESULT Get(const char* name, double* value, double field) const;
+    HRESULT Put(const char* name, double& field, double value);
 
     CIqSettings m_s;
 };

@@ -83,6 +83,11 @@ Bytes ReadWholeWithRetry(CPermanentMemory& memory)
 void IGsmPermUpdateImpl::UpdatePmmIndexes(bool query)
 {
     const std::lock_guard lock(m_lock);
+    Rebuild(query);
+}
+
+void IGsmPermUpdateImpl::Rebuild(bool query)
+{
     const CDLogFunctionTrace trace({kClass, "UpdatePmmIndexes"}, GlobalLog());
     m_reported.reset();
     if (query)
@@ -143,15 +148,15 @@ std::uint32_t IGsmPermUpdateImpl::GetInfoQueryIndexSize(LONG id) const
 void IGsmPermUpdateImpl::RefreshIfDue()
 {
     if (m_isRefreshDue)
-        UpdatePmmIndexes(m_reported.has_value());
+        Rebuild(m_reported.has_value());
     m_isRefreshDue = false;
 }
 
 void IGsmPermUpdateImpl::Write(IDoubleValues& values)
 {
-    const std::lock_guard lock(m_lock);
     const CDLogFunctionTrace trace({kClass, "Write"}, GlobalLog());
-    auto fields = ParseIDoubleValues(values);
+    std::unique_lock lock(m_lock, std::defer_lock);
+    auto fields = ParseIDoubleValues(values, lock);
     // Stable, so that of two values for one field the later is stored.
     std::ranges::stable_sort(fields, {}, [](const auto& f) { return std::pair(f.place.record, f.place.offset); });
     RefreshIfDue();
@@ -168,20 +173,26 @@ void IGsmPermUpdateImpl::Write(IDoubleValues& values)
     }
 }
 
-std::vector<IGsmPermUpdateImpl::CPendingField> IGsmPermUpdateImpl::ParseIDoubleValues(IDoubleValues& values) const
+// Takes `lock` only when it has read the collection, which may be the host's and so may call anything meanwhile.
+std::vector<IGsmPermUpdateImpl::CPendingField> IGsmPermUpdateImpl::ParseIDoubleValues(IDoubleValues& values,
+                                                                                     std::unique_lock<CLock>& lock) const
 {
     const CDLogFunctionTrace trace({kClass, "ParseIDoubleValues"}, GlobalLog());
     LONG count = 0;
     CheckHr(values.get_Count(&count), kUnit.At(687));
 
-    std::vector<CPendingField> fields;
+    std::vector<COfferedValue> offered;
     for (LONG i = 0; i < count; ++i) {
         const auto item = Require<IDoubleValue>([&](auto out) { return values.get_Item(i + 1, out); }, kUnit.At(692));
-        LONG id = 0;
-        double value = 0;
-        CheckHr(item->get_Identifier(&id), kUnit.At(694));
-        CheckHr(item->get_Value(&value), kUnit.At(696));
+        COfferedValue value{};
+        CheckHr(item->get_Identifier(&value.id), kUnit.At(694));
+        CheckHr(item->get_Value(&value.value), kUnit.At(696));
+        offered.push_back(value);
+    }
 
+    lock.lock();
+    std::vector<CPendingField> fields;
+    for (const auto& [id, value] : offered) {
         const CPlace place = LookUp(m_table, id, 704);
         CheckRange(id, value, place);
         fields.push_back({place, value});
@@ -217,22 +228,27 @@ Bytes IGsmPermUpdateImpl::LoadForPatching(CPermanentMemory& memory, std::uint32_
 
 void IGsmPermUpdateImpl::Read(LONG id, IDoubleValues& values)
 {
-    const std::lock_guard lock(m_lock);
     const CDLogFunctionTrace trace({kClass, "Read"}, GlobalLog());
-    RefreshIfDue();
-    const std::uint32_t record = LookUp(m_table, id, 521).record;
+    std::vector<COfferedValue> found;
+    {
+        const std::lock_guard lock(m_lock);
+        RefreshIfDue();
+        const std::uint32_t record = LookUp(m_table, id, 521).record;
 
-    CPermanentMemory memory(m_root, GlobalLog());
-    Select(memory, record);
-    const Bytes content = ReadWholeWithRetry(memory);
-    if (content.empty())
-        ThrowHr(WithoutErrorInfo(GSMRF_E_PERM_READ), kUnit.At(569));
+        CPermanentMemory memory(m_root, GlobalLog());
+        Select(memory, record);
+        const Bytes content = ReadWholeWithRetry(memory);
+        if (content.empty())
+            ThrowHr(WithoutErrorInfo(GSMRF_E_PERM_READ), kUnit.At(569));
+        for (const auto& [offered, place] : m_table) {
+            if (place.record == record)
+                found.push_back({offered, ReadField(content, place.offset, place.size)});
+        }
+    }
 
     // The collection keeps those that it admits.
-    for (const auto& [offered, place] : m_table) {
-        if (place.record == record)
-            values.Add(offered, ReadField(content, place.offset, place.size));
-    }
+    for (const auto& [offered, value] : found)
+        values.Add(offered, value);
 }
 
 double IGsmPermUpdateImpl::ReadValue(LONG id)

@@ -9,7 +9,7 @@
 class IGsmPermUpdateImpl final : public IGsmPermUpdate {
 public:
     // `root` lends its stream. All who use that stream share `lock`, so that their operations run one at a time.
-    IGsmPermUpdateImpl(CConnectionClientImpl& root, std::recursive_mutex& lock, CIndexRuns runs)
+    IGsmPermUpdateImpl(CConnectionClientImpl& root, CLock& lock, CIndexRuns runs)
         : m_root(root), m_lock(lock), m_runs(runs)
     {
     }
@@ -20,21 +20,27 @@ public:
     double ReadValue(LONG id) override;
 
 private:
+    struct COfferedValue {
+        LONG id;
+        double value;
+    };
+
     struct CPendingField {
         CPlace place;
         double value;
     };
 
+    void Rebuild(bool query);
     void PmmIndexQuery();
     void ConvertIndexes(const CIndexTable& staticTable, const CReportedRecord& reported);
     std::uint32_t GetInfoQueryIndexSize(LONG id) const;
     void RefreshIfDue();
 
-    std::vector<CPendingField> ParseIDoubleValues(IDoubleValues& values) const;
+    std::vector<CPendingField> ParseIDoubleValues(IDoubleValues& values, std::unique_lock<CLock>& lock) const;
     Bytes LoadForPatching(CPermanentMemory& memory, std::uint32_t record) const;
 
     CConnectionClientImpl& m_root;
-    std::recursive_mutex& m_lock;
+    CLock& m_lock;
     const CIndexRuns m_runs;
 
     CIndexTable m_table;

@@ -150,7 +150,7 @@ STDMETHODIMP CGsmDxrTxTuningResults::SetAmPmTable(LONG position, LONG paMode, SA
     return SetTable(m_amPm, {position, paMode}, table);
 }
 
-HRESULT CGsmDxrTxTuningResults::GetTable(const Tables& tables, Key key, SAFEARRAY** table)
+HRESULT CGsmDxrTxTuningResults::GetTable(const Tables& tables, Key key, SAFEARRAY** table) const
 {
     if (table == nullptr)
         return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);

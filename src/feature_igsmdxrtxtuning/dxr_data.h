@@ -3,7 +3,6 @@
 #pragma once
 
 #include "com/collection.h"
-#include "com/property.h"
 #include "feature_igsmdxrtxtuning/dxr_adc.h"
 #include "feature_igsmdxrtxtuning/dxr_calculation.h"
 
@@ -174,8 +173,8 @@ private:
     using Key = std::pair<LONG, LONG>; // position, PA mode
     using Tables = std::map<Key, std::vector<std::int32_t>>;
 
-    static HRESULT GetTable(const Tables& tables, Key key, SAFEARRAY** table);
-    static HRESULT SetTable(Tables& tables, Key key, SAFEARRAY** table);
+    HRESULT GetTable(const Tables& tables, Key key, SAFEARRAY** table) const;
+    HRESULT SetTable(Tables& tables, Key key, SAFEARRAY** table);
 
     LONG m_band;
     Tables m_amAm;

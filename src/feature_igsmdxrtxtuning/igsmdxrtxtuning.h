@@ -2,9 +2,11 @@
 // tables on the host, and writes them into the phone's permanent memory whole. It demands no access level.
 #pragma once
 
+#include "kv_common/gsm_feature_base.h"
 #include "kv_common/product_api_feature.h"
 
-class CGsmDxrTxTuning final : public CProductApiFeature<CGsmDxrTxTuning, IGsmDxrTxTuning> {
+// The root wires it to its memory and RF control as it does every feature, though it uses neither.
+class CGsmDxrTxTuning final : public CProductApiFeature<CGsmDxrTxTuning, IGsmDxrTxTuning>, public CGsmFeatureBase {
 public:
     static constexpr const char* kTypeName = "class CGsmDxrTxTuning";
 

@@ -15,7 +15,7 @@ constexpr DWORD kReceiveBufferSize = 1024;
 
 CConnectionClientImpl::Stream CConnectionClientImpl::GetDefaultStream()
 {
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(m_lock);
     if (m_stream)
         return m_stream;
     lock.unlock();
@@ -33,7 +33,7 @@ CConnectionClientImpl::Stream CConnectionClientImpl::InitDefaultStream()
                                             kReceiveBufferSize, m_log);
 
     // Should the host have reconnected meanwhile, this stream is on the old connection and serves only one exchange.
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     if (m_drops == drops)
         m_stream = stream;
     return stream;
@@ -42,7 +42,7 @@ CConnectionClientImpl::Stream CConnectionClientImpl::InitDefaultStream()
 void CConnectionClientImpl::DropDefaultStream()
 {
     Stream dropped; // ends after the lock is given back, since it calls the library and the log
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     m_stream.swap(dropped);
     ++m_drops;
 }

@@ -42,7 +42,7 @@ private:
     ComPtr<IUnknown> m_hostConnection;
     CEventSubscription m_events;
 
-    std::mutex m_mutex;
+    CLock m_lock;
     Stream m_stream;
     std::atomic<unsigned> m_drops = 0;
 };

@@ -7,23 +7,26 @@
 
 HRESULT HandOverAccess(IUnknown* object, IKvSubsystemAccess* access);
 
-// Hands out the object in `cache`, or else a new one, which is given `access` unless that is null.
-// When the hand-over fails, the caller gets the new object together with the failure, and nothing is cached.
+// Hands out the object in `cache`, or else a new one, which is given `access` unless that is null and only then
+// cached. On failure `out` is null and nothing is cached.
 template <class Class, class Interface>
 HRESULT GetOrCreateObject(Interface** out, ComPtr<Class>& cache, IKvSubsystemAccess* access)
 try {
     if (out == nullptr)
         return E_POINTER;
+    *out = nullptr;
     if (cache)
         return cache->QueryInterface(IID_PPV_ARGS(out));
 
     CHrThrow hr;
     ComPtr<Class> object;
     hr = CreateInstance(object);
-    hr = object->QueryInterface(IID_PPV_ARGS(out));
+    ComPtr<Interface> handed;
+    hr = object->QueryInterface(IID_PPV_ARGS(handed.GetAddressOf()));
     if (access != nullptr)
-        hr = HandOverAccess(*out, access);
+        hr = HandOverAccess(handed.Get(), access);
     cache = object;
+    *out = handed.Detach();
     return S_OK;
 } catch (HRESULT failure) {
     return failure;

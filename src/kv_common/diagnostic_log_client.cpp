@@ -9,13 +9,13 @@ void CDiagnosticLogWrapper::SetWriter(IKvDiagnosticLogWrite& writer)
 {
     writer.AddRef();
     auto other = ShareReference(&writer);
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     m_writer.swap(other);
 }
 
 void CDiagnosticLogWrapper::WriteNamed(ELogLevel level, const char* name, std::int32_t id, const CDLogRecord& record)
 {
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(m_lock);
     const auto writer = m_writer;
     lock.unlock();
 

@@ -21,7 +21,7 @@ private:
     const char* m_source;
     std::int32_t m_id;
     // An event may be logged while the host hands over another writer.
-    std::mutex m_mutex;
+    CLock m_lock;
     std::shared_ptr<IKvDiagnosticLogWrite> m_writer;
 };
 

@@ -9,6 +9,7 @@ class ISetSubsystemAccessImpl : public CFace<ISetSubsystemAccess> {
 public:
     STDMETHODIMP SetSubsystemAccess(IKvSubsystemAccess* access) final
     {
+        const std::lock_guard serving(CallLock());
         m_access = access;
         return OnSubsystemAccessSet();
     }
@@ -17,6 +18,10 @@ public:
     IKvSubsystemAccess* FindSubsystemAccess() const { return m_access; }
     // Reports and throws when there is none.
     IKvSubsystemAccess* GetSubsystemAccess() const;
+
+protected:
+    // The object's.
+    virtual CReentrantLock& CallLock() const = 0;
 
 private:
     virtual HRESULT OnSubsystemAccessSet() noexcept = 0;

@@ -1,7 +1,6 @@
 #include "com/object.h"
 
 #include "com/collection.h"
-#include "com/property.h"
 #include "support/hex.h"
 #include "support/station.h"
 

@@ -53,11 +53,13 @@ class Feature : public Hosted {
 protected:
     void TearDown() override { EXPECT_FALSE(CModuleLock::IsHeld()) << "an object or a sink was left over"; }
 
+    // Hands the access over itself, so that it keeps the object also when that fails.
     ComPtr<CSmall> Create(HRESULT expected = S_OK)
     {
-        ComPtr<IGsmRssi> created;
-        EXPECT_HR((CreateObject<CSmall>(created.GetAddressOf(), m_host.Access())), expected);
-        return static_cast<CSmall*>(created.Get());
+        ComPtr<CSmall> created;
+        EXPECT_HR(CreateInstance(created), S_OK);
+        EXPECT_HR(created->SetSubsystemAccess(m_host.Access()), expected);
+        return created;
     }
 };
 
@@ -240,7 +242,7 @@ TEST_F(Feature, IsCachedOnlyAfterItsHandOver)
     ComPtr<IGsmRssi> out[3];
     m_ledger.Spoil("Subscribe", kHostFailure);
     EXPECT_HR(GetOrCreateObject(out[0].GetAddressOf(), cache, m_host.Access()), kHostFailure);
-    EXPECT_TRUE(out[0] && !cache);
+    EXPECT_TRUE(!out[0] && !cache);
 
     m_ledger.Mend("Subscribe");
     EXPECT_HR(GetOrCreateObject(out[1].GetAddressOf(), cache, m_host.Access()), S_OK);
