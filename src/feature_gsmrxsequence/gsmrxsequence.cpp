@@ -54,6 +54,22 @@ void Add(IDoubleValues& values, LONG id, double value, CLocation location)
     CheckHr(values.Add(id, value), location);
 }
 
+// Where the chip's replies are checked, the stream decodes this one as it receives it, as it does any server's
+// message, so that a reply that cannot be decoded is a failed exchange.
+class CRxReplyMessage final : public CKplMessage {
+public:
+    CRxReplyMessage(const CRxChip& chip, IDLogInterface& log) : CKplMessage(log), m_chip(chip) {}
+
+    void SetData(ByteView frame) override
+    {
+        CKplMessage::SetData(frame);
+        CheckRxReply(m_chip, GetReceived());
+    }
+
+private:
+    const CRxChip& m_chip;
+};
+
 } // namespace
 
 CRxSequence::CRxSequence(const CRxChip& chip, const CRxCollections& collections, CObjectName name)
@@ -124,7 +140,7 @@ STDMETHODIMP CRxSequence::Tune(IGsmRxSequenceParameters* parameters, IDoubleValu
         CTestRxSequence request = MakeRequest(parameters);
         SetReceiveTimeOut(ReadProperty(*parameters, &IGsmRxSequenceParameters::get_Timeout, Unit().Here()));
 
-        CKplMessage reply(Log());
+        CRxReplyMessage reply(m_chip, Log());
         CheckHr(GetDefaultStream()->MsgIO(request, reply), Unit().Here());
         const SharedBytes sent = request.GetData();
         return HandOutResults(reply.GetReceived(), GetResourceName(*sent), DumpMessageBytes(*sent), values);
@@ -149,7 +165,8 @@ STDMETHODIMP CRxSequence::WaitForTuningResults(LONG milliseconds, IDoubleValues*
         Verify(values != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
         SetReceiveTimeOut(milliseconds);
         const auto stream = GetDefaultStream();
-        const auto wait = [&](CKplMessage& reply) {
+        CRxReplyMessage reply(m_chip, Log());
+        const auto wait = [&] {
             try {
                 CheckHr(stream->Wait(reply), Unit().Here());
             } catch (const Oxv::CHrException& failure) {
@@ -159,15 +176,11 @@ STDMETHODIMP CRxSequence::WaitForTuningResults(LONG milliseconds, IDoubleValues*
             }
         };
 
-        CKplMessage first(Log());
-        wait(first);
+        wait();
         // Some DSPs send a short frame ahead of their results.
-        CKplMessage second(Log());
-        const bool isShort = first.GetReceived().size() < m_chip.shortestFirstFrame;
-        if (isShort)
-            wait(second);
-        const ByteView reply = isShort ? second.GetReceived() : first.GetReceived();
-        return HandOutResults(reply, GetResourceName(reply), "", values);
+        if (reply.GetReceived().size() < m_chip.shortestFirstFrame)
+            wait();
+        return HandOutResults(reply.GetReceived(), GetResourceName(reply.GetReceived()), "", values);
     });
 }
 
