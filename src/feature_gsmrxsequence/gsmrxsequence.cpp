@@ -142,8 +142,7 @@ STDMETHODIMP CRxSequence::Tune(IGsmRxSequenceParameters* parameters, IDoubleValu
 
         CRxReplyMessage reply(m_chip, Log());
         CheckHr(GetDefaultStream()->MsgIO(request, reply), Unit().Here());
-        const SharedBytes sent = request.GetData();
-        return HandOutResults(reply.GetReceived(), GetResourceName(*sent), DumpMessageBytes(*sent), values);
+        return HandOutResults(reply.GetReceived(), &request, values);
     });
 }
 
@@ -180,7 +179,7 @@ STDMETHODIMP CRxSequence::WaitForTuningResults(LONG milliseconds, IDoubleValues*
         // Some DSPs send a short frame ahead of their results.
         if (reply.GetReceived().size() < m_chip.shortestFirstFrame)
             wait();
-        return HandOutResults(reply.GetReceived(), GetResourceName(reply.GetReceived()), "", values);
+        return HandOutResults(reply.GetReceived(), nullptr, values);
     });
 }
 
@@ -307,8 +306,7 @@ void CRxSequence::SetReceiveTimeOut(LONG milliseconds)
     CheckHr(GetDefaultStream()->SetTimeOut(ETimeOut::Receive, static_cast<DWORD>(milliseconds)), Unit().Here());
 }
 
-HRESULT CRxSequence::HandOutResults(ByteView frame, const std::string& requestServer, const std::string& request,
-                                    IDoubleValues** values)
+HRESULT CRxSequence::HandOutResults(ByteView frame, CTestRxSequence* request, IDoubleValues** values)
 {
     CRxReply reply;
     try {
@@ -320,7 +318,11 @@ HRESULT CRxSequence::HandOutResults(ByteView frame, const std::string& requestSe
     }
     if (reply.failedStep != 0) {
         const HRESULT hr = RxSequenceStatusToHr(reply.status, reply.failedStep);
-        return Error(hr, {requestServer, request, DumpMessageBytes(frame)});
+        // The server is named after the request, encoded once more, or else after the reply.
+        if (request == nullptr)
+            return Error(hr, {GetResourceName(frame), "", DumpMessageBytes(frame)});
+        const SharedBytes sent = request->GetData();
+        return Error(hr, {GetResourceName(*sent), DumpMessageBytes(*sent), DumpMessageBytes(frame)});
     }
 
     ComPtr<IDoubleValues> results = CreateBandValues();

@@ -1,9 +1,13 @@
 #include "support/dll.h"
 
+#include <winternl.h>
+
 #include <cctype>
 #include <cmath>
 #include <functional>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 using namespace testing;
 using namespace Simulator;
@@ -127,6 +131,50 @@ private:
     STDMETHODIMP Clear() override { return E_NOTIMPL; }
 
     IDoubleValues& m_real;
+};
+
+// Counts the loads of one DLL into the process, as the loader tells of them.
+class CLoadCount {
+public:
+    explicit CLoadCount(std::wstring_view name) : m_name(name)
+    {
+        EXPECT_EQ(Ntdll<Register>("LdrRegisterDllNotification")(0, &Notice, this, &m_cookie), 0);
+    }
+    ~CLoadCount() { Ntdll<Unregister>("LdrUnregisterDllNotification")(m_cookie); }
+
+    int Take() { return std::exchange(m_count, 0); }
+
+private:
+    struct CNotice {
+        ULONG flags;
+        const UNICODE_STRING* fullName;
+        const UNICODE_STRING* baseName;
+        void* base;
+        ULONG size;
+    };
+    using Callback = void(CALLBACK*)(ULONG reason, const CNotice* notice, void* context);
+    using Register = LONG NTAPI(ULONG flags, Callback callback, void* context, void** cookie);
+    using Unregister = LONG NTAPI(void* cookie);
+
+    template <class Function>
+    static Function* Ntdll(const char* name)
+    {
+        return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll"), name)));
+    }
+
+    static void CALLBACK Notice(ULONG reason, const CNotice* notice, void* context)
+    {
+        constexpr ULONG kLoaded = 1;
+        auto& self = *static_cast<CLoadCount*>(context);
+        const std::wstring_view name(notice->baseName->Buffer, notice->baseName->Length / sizeof(wchar_t));
+        if (reason == kLoaded && CompareStringOrdinal(name.data(), static_cast<int>(name.size()), self.m_name.data(),
+                                                      static_cast<int>(self.m_name.size()), TRUE) == CSTR_EQUAL)
+            ++self.m_count;
+    }
+
+    std::wstring_view m_name;
+    void* m_cookie = nullptr;
+    int m_count = 0;
 };
 
 class RxSequence : public WithRoot {
@@ -280,6 +328,26 @@ TEST_F(RxSequence, ReportsAFailedStepWithBothFrames)
     }
 }
 
+TEST_F(RxSequence, NamesTheServerOnlyForAFailedStep)
+{
+    CLoadCount serverNames(L"kv_utility_lib.dll");
+    for (const CChip& chip : kChips) {
+        const auto sequence = Use(chip);
+        ComPtr<IDoubleValues> values;
+        EXPECT_HR(Tune(sequence.Get(), 0, values), S_OK);
+        EXPECT_HR(sequence->StartTune(ParametersFor(sequence.Get(), 0).Get()), S_OK);
+        EXPECT_HR(sequence->WaitForTuningResults(100, values.ReleaseAndGetAddressOf()), S_OK);
+        Sent();
+    }
+    EXPECT_EQ(serverNames.Take(), 0);
+
+    const auto sequence = Use(kDxr);
+    Script({AsUsual(), Answer(Hex("23 00 04 FF FF"))});
+    ComPtr<IDoubleValues> values;
+    EXPECT_HR(Tune(sequence.Get(), 0, values), 0x84060208);
+    EXPECT_EQ(serverNames.Take(), 1);
+}
+
 TEST_F(RxSequence, RefusesAReplyThatEndsEarly)
 {
     for (const CChip& chip : kChips) {
@@ -296,6 +364,19 @@ TEST_F(RxSequence, RefusesAReplyThatEndsEarly)
             EXPECT_HR(sequence->Tune(parameters.Get(), values.GetAddressOf()), 0x84030016) << reply;
             EXPECT_EQ(values, nullptr);
         }
+    }
+
+    // Nor is a frame that ends inside its header read past its end when it is waited for. The Tarvo chip waits for a
+    // second frame first.
+    const std::pair<CChip, std::uint32_t> kWaits[] = {{kGeneric, 0x8403000B}, {kDxr, 0x84030016}, {kTarvo, 0x84030016}};
+    for (const auto& [chip, hr] : kWaits) {
+        const auto sequence = Use(chip);
+        Script({AsUsual(), Frames({Hex("00 10 00"), Hex("00 10 00")})});
+        EXPECT_HR(sequence->StartTune(ParametersFor(sequence.Get(), 0).Get()), S_OK);
+        ComPtr<IDoubleValues> values;
+        EXPECT_HR(sequence->WaitForTuningResults(100, values.GetAddressOf()), hr) << chip.className;
+        EXPECT_EQ(values, nullptr);
+        Sent();
     }
 }
 
