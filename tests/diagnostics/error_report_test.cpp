@@ -63,7 +63,9 @@ TEST_F(ErrorReport, WithoutATextFallsBackOnTheLastWindowsError)
         return TakeDescription();
     };
     EXPECT_EQ(describe(nullptr, ERROR_SUCCESS), "Unable to get error message");
-    EXPECT_EQ(describe(nullptr, 0x20001234), "Unable to get error message");
+    EXPECT_EQ(describe(nullptr, 0x20001235), "Unable to get error message");
+    // A number that only the calling program knows is told in its words.
+    EXPECT_EQ(describe(nullptr, 0x20001234), "The test program's own words for its error.");
     EXPECT_THAT(describe(nullptr, ERROR_ACCESS_DENIED), AllOf(StartsWith("Access"), EndsWith("denied.")));
     EXPECT_THAT(describe(R"(C:\no_such_library.dll)", ERROR_SUCCESS), HasSubstr("not found"));
     EXPECT_THAT(describe(std::string(300, 'x').c_str(), ERROR_SUCCESS), HasSubstr("not found"));
