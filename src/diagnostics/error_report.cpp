@@ -31,8 +31,10 @@ std::string Describe(HRESULT hr, const char* libraryPath, Inserts inserts)
                            library ? library.Handle() : ThisModule(), id, LANG_USER_DEFAULT);
     };
     const auto text = find(hr);
+    // Then the last Windows error is told, in the calling program's own words where it has some.
     if (!text)
-        return DescribeWindowsError(lastError).value_or("Unable to get error message");
+        return DescribeWindowsError(lastError, FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM)
+            .value_or("Unable to get error message");
 
     const auto title = find(hr & kTitleBits);
     return FillInserts((title ? WithoutLineEnd(*title) + ": " : "") + WithoutLineEnd(*text), inserts);

@@ -54,6 +54,22 @@ void Add(IDoubleValues& values, LONG id, double value, CLocation location)
     CheckHr(values.Add(id, value), location);
 }
 
+// Where the chip's replies are checked, the stream decodes this one as it receives it, as it does any server's
+// message, so that a reply that cannot be decoded is a failed exchange.
+class CRxReplyMessage final : public CKplMessage {
+public:
+    CRxReplyMessage(const CRxChip& chip, IDLogInterface& log) : CKplMessage(log), m_chip(chip) {}
+
+    void SetData(ByteView frame) override
+    {
+        CKplMessage::SetData(frame);
+        CheckRxReply(m_chip, GetReceived());
+    }
+
+private:
+    const CRxChip& m_chip;
+};
+
 } // namespace
 
 CRxSequence::CRxSequence(const CRxChip& chip, const CRxCollections& collections, CObjectName name)
@@ -129,10 +145,9 @@ STDMETHODIMP CRxSequence::Tune(IGsmRxSequenceParameters* parameters, IDoubleValu
         CTestRxSequence request = MakeRequest(parameters);
         SetReceiveTimeOut(ReadProperty(*parameters, &IGsmRxSequenceParameters::get_Timeout, Unit().Here()));
 
-        CKplMessage reply(Log());
+        CRxReplyMessage reply(m_chip, Log());
         CheckHr(GetDefaultStream()->MsgIO(request, reply), Unit().Here());
-        const SharedBytes sent = request.GetData();
-        return HandOutResults(reply.GetReceived(), GetResourceName(*sent), DumpMessageBytes(*sent), values);
+        return HandOutResults(reply.GetReceived(), &request, values);
     });
 }
 
@@ -154,7 +169,8 @@ STDMETHODIMP CRxSequence::WaitForTuningResults(LONG milliseconds, IDoubleValues*
         Verify(values != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
         SetReceiveTimeOut(milliseconds);
         const auto stream = GetDefaultStream();
-        const auto wait = [&](CKplMessage& reply) {
+        CRxReplyMessage reply(m_chip, Log());
+        const auto wait = [&] {
             try {
                 CheckHr(stream->Wait(reply), Unit().Here());
             } catch (const Oxv::CHrException& failure) {
@@ -164,15 +180,11 @@ STDMETHODIMP CRxSequence::WaitForTuningResults(LONG milliseconds, IDoubleValues*
             }
         };
 
-        CKplMessage first(Log());
-        wait(first);
+        wait();
         // Some DSPs send a short frame ahead of their results.
-        CKplMessage second(Log());
-        const bool isShort = first.GetReceived().size() < m_chip.shortestFirstFrame;
-        if (isShort)
-            wait(second);
-        const ByteView reply = isShort ? second.GetReceived() : first.GetReceived();
-        return HandOutResults(reply, GetResourceName(reply), "", values);
+        if (reply.GetReceived().size() < m_chip.shortestFirstFrame)
+            wait();
+        return HandOutResults(reply.GetReceived(), nullptr, values);
     });
 }
 
@@ -301,8 +313,7 @@ void CRxSequence::SetReceiveTimeOut(LONG milliseconds)
     CheckHr(GetDefaultStream()->SetTimeOut(ETimeOut::Receive, static_cast<DWORD>(milliseconds)), Unit().Here());
 }
 
-HRESULT CRxSequence::HandOutResults(ByteView frame, const std::string& requestServer, const std::string& request,
-                                    IDoubleValues** values)
+HRESULT CRxSequence::HandOutResults(ByteView frame, CTestRxSequence* request, IDoubleValues** values)
 {
     CRxReply reply;
     try {
@@ -314,7 +325,11 @@ HRESULT CRxSequence::HandOutResults(ByteView frame, const std::string& requestSe
     }
     if (reply.failedStep != 0) {
         const HRESULT hr = RxSequenceStatusToHr(reply.status, reply.failedStep);
-        return Error(hr, {requestServer, request, DumpMessageBytes(frame)});
+        // The server is named after the request, encoded once more, or else after the reply.
+        if (request == nullptr)
+            return Error(hr, {GetResourceName(frame), "", DumpMessageBytes(frame)});
+        const SharedBytes sent = request->GetData();
+        return Error(hr, {GetResourceName(*sent), DumpMessageBytes(*sent), DumpMessageBytes(frame)});
     }
 
     ComPtr<IDoubleValues> results = CreateBandValues();

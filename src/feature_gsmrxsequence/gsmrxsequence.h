@@ -65,7 +65,8 @@ private:
     HRESULT AddRxSequenceParams(Oxv::ServerApi::GsmDspTest::CTestRxSequence& request, CGsmRxSeqParameters& set);
     Oxv::ServerApi::GsmDspTest::CTestRxSequence MakeRequest(IGsmRxSequenceParameters* parameters);
     void SetReceiveTimeOut(LONG milliseconds);
-    HRESULT HandOutResults(ByteView frame, const std::string& requestServer, const std::string& request,
+    // `request` is null for the results of a started sequence.
+    HRESULT HandOutResults(ByteView frame, Oxv::ServerApi::GsmDspTest::CTestRxSequence* request,
                            IDoubleValues** values);
     ComPtr<IDoubleValues> CreateBandValues();
     // Offsets are stored as signed numbers or else as the DSP's unsigned ones.

@@ -62,7 +62,8 @@ struct CRxChip {
     bool isStepAWord;
     std::size_t replyLength;
     std::span<const CRxReplyField> fields;
-    // Whether the reply is checked as a message of the DSP's server, refusals included.
+    // Whether the reply is checked as a message of the DSP's server, refusals included, and decoded whole before its
+    // failed step is looked at.
     bool isReplyChecked;
     // Where a reply that tells an AFC result says so, and where the measured AFC value lies that later settings use.
     std::size_t afcDoneAt;
@@ -70,6 +71,7 @@ struct CRxChip {
 
     // A wait that receives fewer bytes than these waits once more, for the reply proper.
     std::size_t shortestFirstFrame;
+    // Whether a failed wait for the results is written to the log, with the failure's location.
     bool logsWaitFailure;
 
     std::uint16_t channelListTunings;

@@ -120,11 +120,18 @@ double ValueOf(ERxWord word, std::uint32_t raw)
 
 } // namespace
 
+void CheckRxReply(const CRxChip& chip, ByteView frame)
+{
+    if (!chip.isReplyChecked)
+        return;
+    CheckMessage(frame);
+    CheckLength(frame, chip.replyLength);
+}
+
 CRxReply ReadRxReply(const CRxChip& chip, ByteView frame, std::size_t bandIndex)
 {
-    if (chip.isReplyChecked)
-        CheckMessage(frame);
-    CheckLength(frame, kShortestFailure);
+    // A checked reply has all of its fields, a failed one too.
+    CheckLength(frame, chip.isReplyChecked ? chip.replyLength : kShortestFailure);
 
     CRxReply reply;
     reply.failedStep = chip.isStepAWord ? WordAt(frame, kStepAt) : frame[kStepAt + 1];

@@ -23,9 +23,13 @@ struct CRxReply {
     std::optional<std::int16_t> measuredAfc;
 };
 
-// Throws the server's error for a frame that is shorter than what is read from it, and, where the chip's replies
-// are checked, for a refusal or a frame that is not a reply to the sequence. `bandIndex` may be kRxBandCount: the
-// values are then left out.
+// Where the chip's replies are checked, throws as the server's message does when a frame cannot be decoded whole:
+// for a refusal, a frame that is not a reply to the sequence, or one too short for any of its fields. Other chips'
+// replies are read as they come.
+void CheckRxReply(const CRxChip& chip, ByteView frame);
+
+// Throws the server's error for a frame that is shorter than what is read from it, which for a checked chip is all of
+// its fields. `bandIndex` may be kRxBandCount: the values are then left out.
 CRxReply ReadRxReply(const CRxChip& chip, ByteView frame, std::size_t bandIndex);
 
 // The failure that the DSP reports with the step and its status.

@@ -30,9 +30,9 @@ std::string WithoutLineEnd(std::string message)
     return message;
 }
 
-std::optional<std::string> DescribeWindowsError(DWORD error)
+std::optional<std::string> DescribeWindowsError(DWORD error, DWORD tables)
 {
-    const auto message = FindMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, 0);
+    const auto message = FindMessage(tables, nullptr, error, 0);
     // A text with inserts says nothing without them.
     if (error == ERROR_SUCCESS || !message || message->find('%') != std::string::npos)
         return std::nullopt;

@@ -16,5 +16,6 @@ std::optional<std::string> FindMessage(DWORD tables, HMODULE module, DWORD id, L
 
 std::string WithoutLineEnd(std::string message);
 
-// Windows' own words for one of its error numbers, without the line end. Nothing for 0, which is no error.
-std::optional<std::string> DescribeWindowsError(DWORD error);
+// The words for one of Windows' error numbers, without the line end: from the system's table, or, with
+// FORMAT_MESSAGE_FROM_HMODULE among `tables`, first from the calling program's own. Nothing for 0, which is no error.
+std::optional<std::string> DescribeWindowsError(DWORD error, DWORD tables = FORMAT_MESSAGE_FROM_SYSTEM);

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace testing;
@@ -17,6 +18,19 @@ constexpr CSourceUnit kUnit{"unit"};
 constexpr HRESULT Hr(std::uint32_t code)
 {
     return static_cast<HRESULT>(code);
+}
+
+// Windows' own words for one of its errors, in the machine's language, as FormatMessage gives them.
+std::string WindowsText(std::uint32_t error)
+{
+    char* buffer = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text = length != 0 ? std::string(buffer, length) : "";
+    LocalFree(buffer);
+    EXPECT_THAT(text, EndsWith("\r\n")) << "Windows has no text for " << Code(error);
+    return text.substr(0, text.size() - std::min<std::size_t>(text.size(), 2));
 }
 
 class ErrorReport : public Test {
@@ -63,18 +77,22 @@ TEST_F(ErrorReport, WithoutATextFallsBackOnTheLastWindowsError)
         return TakeDescription();
     };
     EXPECT_EQ(describe(nullptr, ERROR_SUCCESS), "Unable to get error message");
-    EXPECT_EQ(describe(nullptr, 0x20001234), "Unable to get error message");
-    EXPECT_THAT(describe(nullptr, ERROR_ACCESS_DENIED), AllOf(StartsWith("Access"), EndsWith("denied.")));
-    EXPECT_THAT(describe(R"(C:\no_such_library.dll)", ERROR_SUCCESS), HasSubstr("not found"));
-    EXPECT_THAT(describe(std::string(300, 'x').c_str(), ERROR_SUCCESS), HasSubstr("not found"));
+    EXPECT_EQ(describe(nullptr, 0x20001235), "Unable to get error message");
+    // A number that only the calling program knows is told in its words.
+    EXPECT_EQ(describe(nullptr, 0x20001234), "The test program's own words for its error.");
+    EXPECT_EQ(describe(nullptr, ERROR_ACCESS_DENIED), WindowsText(ERROR_ACCESS_DENIED));
+    EXPECT_THAT(describe(R"(C:\no_such_library.dll)", ERROR_SUCCESS),
+                AnyOf(WindowsText(ERROR_MOD_NOT_FOUND), WindowsText(ERROR_FILE_NOT_FOUND)));
+    EXPECT_EQ(describe(std::string(300, 'x').c_str(), ERROR_SUCCESS), WindowsText(ERROR_MOD_NOT_FOUND));
 }
 
 TEST_F(ErrorReport, ATextWithoutATitleStandsAlone)
 {
+    // Windows' errors have the title of their own facility, which the library gives.
     SetComError(ERROR_ACCESS_DENIED | Hr(0x80070000), GetGsmRfLibraryPath().c_str(), {}, m_log);
-    EXPECT_THAT(TakeDescription(), StartsWith("Windows: Access"));
+    EXPECT_EQ(TakeDescription(), "Windows: " + WindowsText(0x80070005));
     SetComError(E_NOTIMPL, GetGsmRfLibraryPath().c_str(), {}, m_log);
-    EXPECT_THAT(TakeDescription(), StartsWith("Not implemented"));
+    EXPECT_EQ(TakeDescription(), WindowsText(E_NOTIMPL));
 }
 
 TEST_F(ErrorReport, AServerErrorBringsItsOwnTextAndItsLocationAsSource)
@@ -97,7 +115,7 @@ TEST_F(ErrorReport, TheBoundaryTurnsEachExceptionIntoItsCode)
         {[] { Verify(false, Hr(0x84060003), kUnit.At(1)); }, 0x84060003, "GSM RF: A required argument is missing."},
         {[] { Verify(false, Hr(0x840E0002), kUnit.At(1)); }, 0x840E0002, StartsWith("Framework: ")},
         {[] { throw Oxv::CException("text"); }, 0x840E0002, EndsWith("no code of its own.")},
-        {[] { throw std::bad_alloc(); }, 0x8007000E, AllOf(StartsWith("Windows: "), HasSubstr("memory"))},
+        {[] { throw std::bad_alloc(); }, 0x8007000E, "Windows: " + WindowsText(0x8007000E)},
         {[] { throw std::out_of_range("text"); }, 0x840E0001, EndsWith("internal error.")},
         {[] { throw Oxv::ServerApi::CException(kUnit.At(1), Hr(0x84030003), ""); }, 0x840E0001, StartsWith("Frame")},
         {[] { throw 5; }, 0x840E0003, EndsWith("unknown kind.")},

@@ -1,9 +1,13 @@
 #include "support/dll.h"
 
+#include <winternl.h>
+
 #include <cctype>
 #include <cmath>
 #include <functional>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 using namespace testing;
 using namespace Simulator;
@@ -127,6 +131,50 @@ private:
     STDMETHODIMP Clear() override { return E_NOTIMPL; }
 
     IDoubleValues& m_real;
+};
+
+// Counts the loads of one DLL into the process, as the loader tells of them.
+class CLoadCount {
+public:
+    explicit CLoadCount(std::wstring_view name) : m_name(name)
+    {
+        EXPECT_EQ(Ntdll<Register>("LdrRegisterDllNotification")(0, &Notice, this, &m_cookie), 0);
+    }
+    ~CLoadCount() { Ntdll<Unregister>("LdrUnregisterDllNotification")(m_cookie); }
+
+    int Take() { return std::exchange(m_count, 0); }
+
+private:
+    struct CNotice {
+        ULONG flags;
+        const UNICODE_STRING* fullName;
+        const UNICODE_STRING* baseName;
+        void* base;
+        ULONG size;
+    };
+    using Callback = void(CALLBACK*)(ULONG reason, const CNotice* notice, void* context);
+    using Register = LONG NTAPI(ULONG flags, Callback callback, void* context, void** cookie);
+    using Unregister = LONG NTAPI(void* cookie);
+
+    template <class Function>
+    static Function* Ntdll(const char* name)
+    {
+        return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll"), name)));
+    }
+
+    static void CALLBACK Notice(ULONG reason, const CNotice* notice, void* context)
+    {
+        constexpr ULONG kLoaded = 1;
+        auto& self = *static_cast<CLoadCount*>(context);
+        const std::wstring_view name(notice->baseName->Buffer, notice->baseName->Length / sizeof(wchar_t));
+        if (reason == kLoaded && CompareStringOrdinal(name.data(), static_cast<int>(name.size()), self.m_name.data(),
+                                                      static_cast<int>(self.m_name.size()), TRUE) == CSTR_EQUAL)
+            ++self.m_count;
+    }
+
+    std::wstring_view m_name;
+    void* m_cookie = nullptr;
+    int m_count = 0;
 };
 
 class RxSequence : public WithRoot {
@@ -262,20 +310,42 @@ TEST_F(RxSequence, ReportsAFailedStepWithBothFrames)
     for (const CChip& chip : kChips) {
         const auto sequence = Use(chip);
         const auto parameters = ParametersFor(sequence.Get(), 0);
+        // The generic chip's reply has all of its fields, whatever its step; the others' end after the status.
+        const std::string fields = chip.code == kGeneric.code ? kStandardReply.substr(14) : "";
         for (const auto& [words, hr, isByteStep] : kCases) {
             if (chip.layout == ERxLayout::Dxr && !isByteStep)
                 continue;
-            Script({AsUsual(), Answer(Hex(std::string("23 ") + words))});
+            Script({AsUsual(), Answer(Hex("23 " + std::string(words) + fields))});
             ComPtr<IDoubleValues> values;
             EXPECT_HR(sequence->Tune(parameters.Get(), values.GetAddressOf()), hr) << words;
             EXPECT_EQ(values, nullptr);
             EXPECT_THAT(TakeDescription(),
                         MatchesRegex("GSM RF: .*server GSM DSP.*, request 00,00,10,f1,00,38,.*,03,cf, "
-                                     "reply 00,10,00,f1,00,08,.*,23," +
+                                     "reply 00,10,00,f1,.*,23," +
                                      AsDump(words) + ".*"));
         }
         Sent();
     }
+}
+
+TEST_F(RxSequence, NamesTheServerOnlyForAFailedStep)
+{
+    CLoadCount serverNames(L"kv_utility_lib.dll");
+    for (const CChip& chip : kChips) {
+        const auto sequence = Use(chip);
+        ComPtr<IDoubleValues> values;
+        EXPECT_HR(Tune(sequence.Get(), 0, values), S_OK);
+        EXPECT_HR(sequence->StartTune(ParametersFor(sequence.Get(), 0).Get()), S_OK);
+        EXPECT_HR(sequence->WaitForTuningResults(100, values.ReleaseAndGetAddressOf()), S_OK);
+        Sent();
+    }
+    EXPECT_EQ(serverNames.Take(), 0);
+
+    const auto sequence = Use(kDxr);
+    Script({AsUsual(), Answer(Hex("23 00 04 FF FF"))});
+    ComPtr<IDoubleValues> values;
+    EXPECT_HR(Tune(sequence.Get(), 0, values), 0x84060208);
+    EXPECT_EQ(serverNames.Take(), 1);
 }
 
 TEST_F(RxSequence, RefusesAReplyThatEndsEarly)
@@ -284,12 +354,29 @@ TEST_F(RxSequence, RefusesAReplyThatEndsEarly)
         const auto sequence = Use(chip);
         const auto parameters = ParametersFor(sequence.Get(), 0);
         const std::string success = chip.layout == ERxLayout::Dxr ? kDxrReply : kStandardReply;
-        for (const std::string& reply : {std::string("23 00 04 FF"), success.substr(0, success.size() - 3)}) {
+        std::vector<std::string> cut = {"23 00 04 FF", success.substr(0, success.size() - 3)};
+        // The generic chip decodes its whole reply before it looks at the step.
+        if (chip.code == kGeneric.code)
+            cut.emplace_back("23 00 04 FF FF");
+        for (const std::string& reply : cut) {
             Script({AsUsual(), Answer(Hex(reply))});
             ComPtr<IDoubleValues> values;
-            EXPECT_HR(sequence->Tune(parameters.Get(), values.GetAddressOf()), 0x84030016);
+            EXPECT_HR(sequence->Tune(parameters.Get(), values.GetAddressOf()), 0x84030016) << reply;
             EXPECT_EQ(values, nullptr);
         }
+    }
+
+    // Nor is a frame that ends inside its header read past its end when it is waited for. The Tarvo chip waits for a
+    // second frame first.
+    const std::pair<CChip, std::uint32_t> kWaits[] = {{kGeneric, 0x8403000B}, {kDxr, 0x84030016}, {kTarvo, 0x84030016}};
+    for (const auto& [chip, hr] : kWaits) {
+        const auto sequence = Use(chip);
+        Script({AsUsual(), Frames({Hex("00 10 00"), Hex("00 10 00")})});
+        EXPECT_HR(sequence->StartTune(ParametersFor(sequence.Get(), 0).Get()), S_OK);
+        ComPtr<IDoubleValues> values;
+        EXPECT_HR(sequence->WaitForTuningResults(100, values.GetAddressOf()), hr) << chip.className;
+        EXPECT_EQ(values, nullptr);
+        Sent();
     }
 }
 
@@ -517,6 +604,47 @@ TEST_F(RxSequence, WaitsForTheResultsOfAStartedSequence)
         ASSERT_EQ(sent.size(), 2U);
         EXPECT_EQ(sent[0].receiveTimeOut, 5000U);
         EXPECT_EQ(sent[1].receiveTimeOut, 2000U);
+    }
+}
+
+TEST_F(RxSequence, LogsWhyAWaitForTheResultsFailed)
+{
+    const auto waitFailed = [](const std::string& unit) {
+        return MatchesRegex(R"(3 Error description: feature_gsmrxsequence\\)" + unit + R"(\(\d+\) : Warning: )");
+    };
+    const struct {
+        CChip chip;
+        Reply reply;
+        std::uint32_t hr;
+        std::vector<Matcher<std::string>> records; // but traces and frames
+    } kCases[] = {
+        {kGeneric, Silence(), 0x84009004, {waitFailed("gsmrxsequence")}},
+        {kGeneric,
+         Answer(Hex(kStandardReply.substr(0, 50))),
+         0x84030016,
+         {StartsWith("1 84030016: The phone's reply ends too early"), waitFailed("gsmrxsequence")}},
+        {kGeneric, Refusal(ERefusal::NotReachable), 0x84060222, {waitFailed("gsmrxsequence")}},
+        // The DSP's report of a failed step is an answer, not a failed wait.
+        {kGeneric, Answer(Hex("23 00 04 FF FF" + kStandardReply.substr(14))), 0x84060208, {StartsWith("1 84060208: ")}},
+        {kDxr, Silence(), 0x84009004, {waitFailed("gsmdxrrxsequence")}},
+        // The Dxr engine's wait only receives; its frame is read afterwards.
+        {kDxr, Answer(Hex("23 00 00")), 0x84030016, {}},
+        {kTarvo, Silence(), 0x84009004, {}},
+    };
+    SwitchLogOn();
+    for (const auto& [chip, reply, hr, records] : kCases) {
+        const auto sequence = Use(chip);
+        Script({AsUsual(), reply});
+        EXPECT_HR(sequence->StartTune(ParametersFor(sequence.Get(), 0).Get()), S_OK);
+        ObjectLog();
+        ComPtr<IDoubleValues> values;
+        EXPECT_HR(sequence->WaitForTuningResults(100, values.GetAddressOf()), hr) << chip.className;
+        Lines log = ObjectLog();
+        std::erase_if(log, [](const std::string& line) {
+            return line.starts_with("2 ") || line.starts_with("3 >") || line.starts_with("3 <");
+        });
+        EXPECT_THAT(log, ElementsAreArray(records)) << chip.className << ' ' << Code(hr);
+        Sent();
     }
 }
 

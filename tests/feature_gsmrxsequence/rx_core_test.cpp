@@ -101,7 +101,11 @@ TEST(RxReply, ReadsNoFurtherThanTheFrameGoes)
 {
     const std::string failure = "23 00 04 FF FF";
     EXPECT_EQ(ReadRxReply(kDxrRx, Reply(failure), 0).failedStep, 4U);
-    EXPECT_EQ(ReadRxReply(kPelkaRx, Reply(failure), 0).status, 0xFFFFU);
+    EXPECT_EQ(ReadRxReply(kTarvoRx, Reply(failure), 0).status, 0xFFFFU);
+    // The generic chip's reply is decoded whole before its step is looked at.
+    EXPECT_THAT(ErrorOf([&] { CheckRxReply(kPelkaRx, Reply(failure)); }), StartsWith("84030016"));
+    EXPECT_THAT(ErrorOf([&] { ReadRxReply(kPelkaRx, Reply(failure), 0); }), StartsWith("84030016"));
+    EXPECT_EQ(ReadRxReply(kPelkaRx, Reply(failure + Words(45)), 0).status, 0xFFFFU);
 
     const std::string dxr = "23 00 00 00 00" + Words(47);
     EXPECT_EQ(ReadRxReply(kDxrRx, Reply(dxr), 3).values.size(), 46U);
@@ -114,14 +118,15 @@ TEST(RxReply, ReadsNoFurtherThanTheFrameGoes)
 TEST(RxReply, TurnsTheServersRefusalIntoItsOwn)
 {
     try {
-        ReadRxReply(kPelkaRx, Reply("F0 17 23"), 0);
+        CheckRxReply(kPelkaRx, Reply("F0 17 23"));
         ADD_FAILURE() << "no error";
     } catch (const Oxv::CHrException& refusal) {
         EXPECT_EQ(Code(refusal.GetHr()), "84060223");
     }
     // The other chips read the frame as it is.
     EXPECT_THAT(ErrorOf([] { ReadRxReply(kTarvoRx, Reply("F0 17 23"), 0); }), StartsWith("84030016"));
-    EXPECT_THAT(ErrorOf([] { ReadRxReply(kPelkaRx, Reply("24 00 00 00 00" + Words(47)), 0); }), StartsWith("84030013"));
+    EXPECT_EQ(ErrorOf([] { CheckRxReply(kTarvoRx, Reply("F0 17 23")); }), "no error");
+    EXPECT_THAT(ErrorOf([] { CheckRxReply(kPelkaRx, Reply("24 00 00 00 00" + Words(47))); }), StartsWith("84030013"));
 }
 
 } // namespace

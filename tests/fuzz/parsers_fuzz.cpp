@@ -97,9 +97,12 @@ void ReadRxReplies(ByteView data)
     for (const CRxChip* chip : {&kPelkaRx, &kTarvoRx, &kMorabRx, &kDxrRx}) {
         for (std::size_t band = 0; band <= kRxBandCount; ++band) {
             try {
+                CheckRxReply(*chip, data);
                 ReadRxReply(*chip, data, band);
             } catch (const CException&) {
                 // Refused, as the next chip may refuse it too.
+            } catch (const Oxv::CHrException&) {
+                // The server's refusal, in the sequence's own words.
             }
         }
     }
