@@ -72,6 +72,19 @@ TEST_F(MultiSlot, KeepsAFullSetAsItIs)
                                                     "01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00")));
 }
 
+TEST_F(MultiSlot, TakesTheHostsBurstsWithTheBandDefaultsOnceTheirBurstsAreCleared)
+{
+    EXPECT_HR(m_bursts->SetBandDefaults(6), S_OK);
+    EXPECT_EQ(Get(m_bursts, &IBursts::get_Count), 8);
+    EXPECT_HR(m_bursts->AddBurst(4, 9), 0x84060509);
+
+    EXPECT_HR(m_bursts->ClearBursts(), S_OK);
+    EXPECT_HR(m_bursts->AddBurst(4, 9), S_OK);
+    EXPECT_HR(Send(), S_OK);
+    EXPECT_THAT(Sent(), ElementsAre(kStop, "F1: 92 00 06 00 BE 00 BE 00 BE 00 00 00 00 00 00 "
+                                           "04 09 01 00 01 00 03 14 01 00 01 00 01 00 01 00"));
+}
+
 TEST_F(MultiSlot, ChecksItsGettersAndTheTimingAdvance)
 {
     EXPECT_HR(m_bursts->get_Band(nullptr), 0x8406050A);

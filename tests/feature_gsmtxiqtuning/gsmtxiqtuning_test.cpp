@@ -135,6 +135,9 @@ TEST_F(IqTuning, ReadsTheSettingsBack)
     EXPECT_THAT(read("30 D4 CF 2C 4E 20 12 34 0B 49"),
                 ElementsAre(50, -50, DoubleNear(-1.7322, 1e-4), DoubleNear(100.0002, 1e-4)));
     EXPECT_THAT(read("80 00 7F FF 00 00 00 00 80 00 EE"), ElementsAre(-100, 100, 6, 27));
+    EXPECT_THAT(read("FF FF FF FF FF FF FF FF FF FF"),
+                ElementsAre(DoubleEq(-0.004), DoubleEq(-0.004), IsNan(), DoubleNear(89.9965, 1e-4)))
+        << "an erased record: its amplitude register is negative";
     EXPECT_THAT(read("30 D4 CF 2C 4E 20 12 34 0B"), ElementsAre(0, 0, 0, 0)) << "too short, so not even 90 degrees";
     EXPECT_THAT(Sent(), Each(StartsWith("23: ")));
 }
