@@ -2,6 +2,8 @@
 // how decoding grows with the number of sub-blocks, and whether its heap grows over many operations.
 // It prints its figures beside what each must reach. A benchmark, not a test: it fails only when a call does.
 #include "host/host.h"
+#include "support/dll_heap.h"
+#include "support/station_run.h"
 
 #include <kv_gsmrf_lib.h>
 #include <wkm_common_dsp_test_kpl.h>
@@ -64,136 +66,7 @@ std::array<double, Count> TimeSideBySide(const std::array<std::function<void()>,
     return best;
 }
 
-// ---- The DLL's heap, seen through its imports of the C run-time and of the process heap
-
-std::atomic<long long> g_allocations = 0;
-std::atomic<long long> g_bytesInUse = 0;
-
-decltype(&malloc) g_malloc;
-decltype(&calloc) g_calloc;
-decltype(&realloc) g_realloc;
-decltype(&free) g_free;
-decltype(&_msize) g_msize;
-decltype(&HeapAlloc) g_heapAlloc;
-decltype(&HeapFree) g_heapFree;
-
-void* CountedMalloc(size_t size)
-{
-    void* block = g_malloc(size);
-    if (block != nullptr) {
-        ++g_allocations;
-        g_bytesInUse += static_cast<long long>(g_msize(block));
-    }
-    return block;
-}
-
-void* CountedCalloc(size_t count, size_t size)
-{
-    void* block = g_calloc(count, size);
-    if (block != nullptr) {
-        ++g_allocations;
-        g_bytesInUse += static_cast<long long>(g_msize(block));
-    }
-    return block;
-}
-
-void* CountedRealloc(void* block, size_t size)
-{
-    const long long before = block != nullptr ? static_cast<long long>(g_msize(block)) : 0;
-    void* moved = g_realloc(block, size);
-    if (moved != nullptr || size == 0) {
-        ++g_allocations;
-        g_bytesInUse += (moved != nullptr ? static_cast<long long>(g_msize(moved)) : 0) - before;
-    }
-    return moved;
-}
-
-void CountedFree(void* block)
-{
-    if (block != nullptr)
-        g_bytesInUse -= static_cast<long long>(g_msize(block));
-    g_free(block);
-}
-
-LPVOID WINAPI CountedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size)
-{
-    void* block = g_heapAlloc(heap, flags, size);
-    if (block != nullptr) {
-        ++g_allocations;
-        g_bytesInUse += static_cast<long long>(HeapSize(heap, 0, block));
-    }
-    return block;
-}
-
-BOOL WINAPI CountedHeapFree(HANDLE heap, DWORD flags, LPVOID block)
-{
-    if (block != nullptr)
-        g_bytesInUse -= static_cast<long long>(HeapSize(heap, 0, block));
-    return g_heapFree(heap, flags, block);
-}
-
-struct CImportHook {
-    const char* library;
-    const char* function;
-    void* replacement;
-    void** previous;
-};
-
-// Points the module's imports of the hooked functions at their replacements.
-void HookImports(HMODULE module, std::initializer_list<CImportHook> hooks)
-{
-    const auto base = reinterpret_cast<BYTE*>(module);
-    const auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    std::size_t hooked = 0;
-    for (auto imported = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-         imported->Name != 0; ++imported) {
-        const char* library = reinterpret_cast<const char*>(base + imported->Name);
-        auto name = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + imported->OriginalFirstThunk);
-        auto slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imported->FirstThunk);
-        for (; name->u1.AddressOfData != 0; ++name, ++slot) {
-            if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal))
-                continue;
-            const char* function = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData)->Name;
-            for (const CImportHook& hook : hooks) {
-                if (lstrcmpiA(library, hook.library) != 0 || lstrcmpA(function, hook.function) != 0)
-                    continue;
-                // The loader has filled the slot with the function's address.
-                const auto entry = reinterpret_cast<void**>(&slot->u1.Function);
-                DWORD former = 0;
-                VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &former);
-                *hook.previous = *entry;
-                *entry = hook.replacement;
-                VirtualProtect(entry, sizeof *entry, former, &former);
-                ++hooked;
-            }
-        }
-    }
-    if (hooked != hooks.size())
-        throw std::runtime_error("the DLL does not import the heap functions that are to be counted");
-}
-
-template <class Function>
-CImportHook Hook(const char* library, const char* function, Function* replacement, Function*& previous)
-{
-    return {library, function, reinterpret_cast<void*>(replacement), reinterpret_cast<void**>(&previous)};
-}
-
-void CountTheHeapOf(const char* dll)
-{
-    const HMODULE module = GetModuleHandleA(dll);
-    if (module == nullptr)
-        throw std::runtime_error(std::string(dll) + " is not loaded");
-    g_msize = reinterpret_cast<decltype(&_msize)>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), "_msize")));
-    HookImports(module, {Hook("msvcrt.dll", "malloc", CountedMalloc, g_malloc),
-                         Hook("msvcrt.dll", "calloc", CountedCalloc, g_calloc),
-                         Hook("msvcrt.dll", "realloc", CountedRealloc, g_realloc),
-                         Hook("msvcrt.dll", "free", CountedFree, g_free),
-                         Hook("kernel32.dll", "HeapAlloc", CountedHeapAlloc, g_heapAlloc),
-                         Hook("kernel32.dll", "HeapFree", CountedHeapFree, g_heapFree)});
-}
+// ---- The heap
 
 // The busy bytes of the process heap and of the C run-time's, whoever allocated them: the DLL, the system DLLs that
 // it calls, the simulator and the benchmark.
@@ -223,9 +96,9 @@ std::pair<long long, long long> AllocationsOf(Action action)
 {
     std::pair<long long, long long> range(LLONG_MAX, 0);
     for (int run = 0; run < 1000; ++run) {
-        const long long before = g_allocations;
+        const long long before = DllHeap::Allocations();
         action();
-        const long long count = g_allocations - before;
+        const long long count = DllHeap::Allocations() - before;
         range = {std::min(range.first, count), std::max(range.second, count)};
     }
     return range;
@@ -471,6 +344,26 @@ std::vector<Simulator::CJournal*> Logs(Simulator::CHost& host)
     return logs;
 }
 
+// The DLL's heap in use after one station's run, each on a new phone with a new root, and after `count` of them.
+std::pair<long long, long long> HeapOfRoots(int count)
+{
+    ComPtr<IClassFactory> factory;
+    Check(CoGetClassObject(CLSID_GsmRf, CLSCTX_INPROC_SERVER, nullptr, IID_PPV_ARGS(factory.GetAddressOf())),
+          "CoGetClassObject");
+    std::pair<long long, long long> inUse;
+    for (int run = 1; run <= count; ++run) {
+        Simulator::CHost host;
+        PrepareGenericPhone(host);
+        const CStationRun station = RunStation(*factory.Get(), host);
+        if (!station.failedCall.empty())
+            throw std::runtime_error("The station's run failed at " + station.failedCall);
+        if (run == 1)
+            inUse.first = DllHeap::BytesInUse();
+    }
+    inUse.second = DllHeap::BytesInUse();
+    return inUse;
+}
+
 void Run(Simulator::CHost& host)
 {
     const CFeatures features = CreateFeatures(host.Access());
@@ -478,7 +371,7 @@ void Run(Simulator::CHost& host)
         log->Settings() = {-1, 0};
         log->Take();
     }
-    CountTheHeapOf("kv_gsmrf_impl.dll");
+    DllHeap::Watch("kv_gsmrf_impl.dll");
     Simulator::CConnection& link = host.Connection();
 
     // The frames that the DLL sends, to be sent again by hand.
@@ -523,15 +416,16 @@ void Run(Simulator::CHost& host)
     // The system DLLs keep caches of their own, which fill up during the first few thousand.
     mix(1000);
     link.TakeSent();
-    const long long inUseAfterFew = g_bytesInUse;
+    const long long inUseAfterFew = DllHeap::BytesInUse();
     const long long allAfterFew = AllHeapInUse();
     mix(9000);
     link.TakeSent();
     const long long allAfterSome = AllHeapInUse();
     mix(90000);
     link.TakeSent();
-    const long long inUseAfterMany = g_bytesInUse;
+    const long long inUseAfterMany = DllHeap::BytesInUse();
     const long long allAfterMany = AllHeapInUse();
+    const auto [inUseAfterRoot, inUseAfterRoots] = HeapOfRoots(1000);
 
     for (Simulator::CJournal* log : Logs(host)) {
         if (!log->Take().empty())
@@ -559,6 +453,10 @@ void Run(Simulator::CHost& host)
                 "no growth", inUseAfterMany <= inUseAfterFew);
     std::printf("%-66s %.0f / %.0f / %.0f bytes\n", "all heap in use after 1,000 / 10,000 / 100,000 of them",
                 static_cast<double>(allAfterFew), static_cast<double>(allAfterSome), static_cast<double>(allAfterMany));
+    PrintFigure("DLL heap in use after 1,000 roots, each through every feature, against 1",
+                Format("%+.0f bytes (%.0f / %.0f)", static_cast<double>(inUseAfterRoots - inUseAfterRoot),
+                       static_cast<double>(inUseAfterRoots), static_cast<double>(inUseAfterRoot)),
+                "no growth", inUseAfterRoots <= inUseAfterRoot);
 }
 
 } // namespace

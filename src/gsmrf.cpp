@@ -14,8 +14,7 @@ constexpr CSourceUnit kUnit{"gsmrf"};
 template <class Class, class IFeature>
 HRESULT CGsmRf::GetFeature(CChip& chip, ComPtr<Class>& cache, IFeature** feature, EInit init)
 {
-    return ComCall(chip.trace, Log(), [&] {
-        ClearOut(feature);
+    return ComCall(chip.trace, Log(), COuts(feature), [&] {
         IKvSubsystemAccess* access = GetSubsystemAccess();
         ComPtr<IFeature> handed;
         CheckHr(GetOrCreateObject(feature != nullptr ? handed.GetAddressOf() : nullptr, cache, access),
@@ -39,8 +38,7 @@ void CGsmRf::InitFeature(CGsmFeatureBase& feature, CChip& chip)
 template <class IFeature, class INewer>
 HRESULT CGsmRf::GetNewer(const char* trace, HRESULT (STDMETHODCALLTYPE CGsmRf::*getter)(IFeature**), INewer** feature)
 {
-    return ComCall(trace, Log(), [&] {
-        ClearOut(feature);
+    return ComCall(trace, Log(), COuts(feature), [&] {
         ComPtr<IFeature> first;
         CheckHr((this->*getter)(first.GetAddressOf()), kUnit.Here());
         return first->QueryInterface(IID_PPV_ARGS(feature));

@@ -85,7 +85,7 @@ HRESULT CGsmMultiSlot::AddDefaultBursts(CGTestMultiSlotRfControlReq& request, LO
 
 STDMETHODIMP CGsmMultiSlot::CreateMultiSlotBursts(IGsmMultiSlotBursts** bursts)
 {
-    return ComCall("CGsmMultiSlot::CreateMultiSlotBursts", Log(), [&] {
+    return ComCall("CGsmMultiSlot::CreateMultiSlotBursts", Log(), COuts(bursts), [&] {
         Verify(bursts != nullptr, GSMRF_E_MULTISLOT_NULL_POINTER, kUnit.At(236));
         CheckHr(CreateObject<CGsmMultiSlotBursts>(bursts), kUnit.At(239));
         return S_OK;

@@ -69,9 +69,8 @@ CTestRfTxControl MakeRequest(const CGsmTxParameters& tx)
 
 STDMETHODIMP CGsmRfControl::CreateRxParameters(IGsmRxParameters** parameters)
 {
-    return ComCall("CGsmRfControl::CreateRxParameters", Log(), [&] {
+    return ComCall("CGsmRfControl::CreateRxParameters", Log(), COuts(parameters), [&] {
         Verify(parameters != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(218));
-        *parameters = nullptr;
         ComPtr<IGsmRxParameters> rx;
         CheckHr(CreateObject<CGsmRxParameters>(rx.GetAddressOf(), GetSubsystemAccess()), kUnit.At(222));
 
@@ -86,9 +85,8 @@ STDMETHODIMP CGsmRfControl::CreateRxParameters(IGsmRxParameters** parameters)
 
 STDMETHODIMP CGsmRfControl::CreateTxParameters(IGsmTxParameters** parameters)
 {
-    return ComCall("CGsmRfControl::CreateTxParameters", Log(), [&] {
+    return ComCall("CGsmRfControl::CreateTxParameters", Log(), COuts(parameters), [&] {
         Verify(parameters != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(338));
-        *parameters = nullptr;
         ComPtr<IGsmTxParameters> tx;
         CheckHr(CreateObject<CGsmTxParameters>(tx.GetAddressOf(), GetSubsystemAccess()), kUnit.At(342));
 

@@ -81,7 +81,7 @@ CRxSequence::~CRxSequence() = default;
 
 STDMETHODIMP CRxSequence::CreateRxSequenceParameters(LONG band, IGsmRxSequenceParameters** parameters)
 {
-    return ComCall(NameOf("::CreateRxSequenceParameters"), Log(), GSMRF_E_RX_PARAMETERS_FAILED, [&] {
+    return ComCall(NameOf("::CreateRxSequenceParameters"), Log(), GSMRF_E_RX_PARAMETERS_FAILED, COuts(parameters), [&] {
         Verify(parameters != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
         ComPtr<CGsmRxSeqParameters> set;
         CheckHr(CreateInstance(set), Unit().Here());
@@ -96,7 +96,7 @@ STDMETHODIMP CRxSequence::CreateRxSequenceParameters(LONG band, IGsmRxSequencePa
 
 STDMETHODIMP CRxSequence::GetChannelFrequencies(LONG band, IDoubleValues** frequencies)
 {
-    return ComCall(NameOf("::GetChannelFrequencies"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
+    return ComCall(NameOf("::GetChannelFrequencies"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, COuts(frequencies), [&] {
         Verify(frequencies != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
         *frequencies = nullptr;
         ComPtr<IDoubleValues> cached;
@@ -137,7 +137,7 @@ STDMETHODIMP CRxSequence::GetChannelFrequencies(LONG band, IDoubleValues** frequ
 
 STDMETHODIMP CRxSequence::Tune(IGsmRxSequenceParameters* parameters, IDoubleValues** values)
 {
-    return ComCall(NameOf("::Tune"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
+    return ComCall(NameOf("::Tune"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, COuts(values), [&] {
         DemandAccess(Unit().Here());
         StopRf(*this, Log(), Unit().Here());
         Verify(parameters != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
@@ -165,7 +165,7 @@ STDMETHODIMP CRxSequence::StartTune(IGsmRxSequenceParameters* parameters)
 
 STDMETHODIMP CRxSequence::WaitForTuningResults(LONG milliseconds, IDoubleValues** values)
 {
-    return ComCall(NameOf("::WaitForTuningResults"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
+    return ComCall(NameOf("::WaitForTuningResults"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, COuts(values), [&] {
         Verify(values != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
         SetReceiveTimeOut(milliseconds);
         const auto stream = GetDefaultStream();
@@ -223,7 +223,7 @@ STDMETHODIMP CRxSequence::WriteSigned(IDoubleValues* values)
 
 STDMETHODIMP CRxSequence::CreateTuningValues(LONG band, IDoubleValues** values)
 {
-    return ComCall(Log(), GSMRF_E_RX_BAND, [&] {
+    return ComCall(Log(), GSMRF_E_RX_BAND, COuts(values), [&] {
         if (!m_chip.hasSignedWrite)
             return Error(GSMRF_E_RX_NOT_SUPPORTED);
         const std::size_t index = RxBandIndex(band);

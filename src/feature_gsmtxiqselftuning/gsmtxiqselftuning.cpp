@@ -113,7 +113,7 @@ HRESULT ParseSelfTuningResults(const CCTestIqSelfTuningResp& reply, CGsmTxIqSelf
 
 STDMETHODIMP CGsmTxIqSelfTuning::CreateSelfTuneParameters(LONG band, IGsmTxIqSelfTuningParameters** parameters)
 {
-    return ComCall("CGsmTxIqSelfTuning::CreateSelfTuneParameters", Log(), GSMRF_E_SELF_UNEXPECTED, [&] {
+    return ComCall("CGsmTxIqSelfTuning::CreateSelfTuneParameters", Log(), GSMRF_E_SELF_UNEXPECTED, COuts(parameters), [&] {
         Verify(parameters != nullptr, GSMRF_E_SELF_ARGUMENT, kUnit.Here());
         ComPtr<CGsmTxIqSelfTuningParameters> created;
         CheckHr(CreateInstance(created), kUnit.Here());
@@ -124,7 +124,7 @@ STDMETHODIMP CGsmTxIqSelfTuning::CreateSelfTuneParameters(LONG band, IGsmTxIqSel
 
 STDMETHODIMP CGsmTxIqSelfTuning::Tune(IGsmTxIqSelfTuningParameters* parameters, IGsmTxIqSelfTuningResult** result)
 {
-    return ComCall("CGsmTxIqSelfTuning::Tune", Log(), GSMRF_E_SELF_TUNE_UNEXPECTED, [&] {
+    return ComCall("CGsmTxIqSelfTuning::Tune", Log(), GSMRF_E_SELF_TUNE_UNEXPECTED, COuts(result), [&] {
         DemandAccess(kUnit.Here());
         const auto own = Recognise<CGsmTxIqSelfTuningParameters>(parameters);
         Verify(own != nullptr && result != nullptr, GSMRF_E_SELF_ARGUMENT, kUnit.Here());
@@ -182,7 +182,7 @@ STDMETHODIMP CGsmTxIqSelfTuning::get_IsSupported(VARIANT_BOOL* supported)
 
 STDMETHODIMP CGsmTxIqSelfTuning::Read(LONG valueSet, IDoubleValues** values)
 {
-    return ComCall("CGsmTxIqSelfTuning::Read", Log(), [&] {
+    return ComCall("CGsmTxIqSelfTuning::Read", Log(), COuts(values), [&] {
         Verify(values != nullptr, GSMRF_E_TX_NULL_POINTER, kUnit.Here());
         ComPtr<IDoubleValues> stored;
         CheckHr(CreateDoubleValues(valueSet, stored.GetAddressOf()), kUnit.Here());

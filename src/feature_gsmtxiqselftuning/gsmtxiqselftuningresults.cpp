@@ -26,6 +26,7 @@ HRESULT HandOut(const char* name, IPart** value, const ComPtr<Part>& part)
 {
     return ComCall({kResult, name}, GlobalLog(), GSMRF_E_SELF_NO_RESULT, [&] {
         Verify(value != nullptr, GSMRF_E_SELF_ARGUMENT, kResultUnit.Here());
+        *value = nullptr;
         if (!part)
             return SetGsmRfComError(GSMRF_E_SELF_NO_RESULT);
         return part->QueryInterface(IID_PPV_ARGS(value));

@@ -100,7 +100,7 @@ Bytes ReadWholeRecord(CPermanentMemory& memory, std::uint32_t record)
 
 STDMETHODIMP CGsmTxIqTuning::CreateModulatorParams(IGsmTxIqModulatorParams** params)
 {
-    return ComCall(Log(), [&] {
+    return ComCall(Log(), COuts(params), [&] {
         Verify(params != nullptr, GSMRF_E_IQ_ARGUMENT, kUnit.Here());
         return CreateObject<CGsmTxIqModulatorParams>(params);
     });
@@ -108,7 +108,7 @@ STDMETHODIMP CGsmTxIqTuning::CreateModulatorParams(IGsmTxIqModulatorParams** par
 
 STDMETHODIMP CGsmTxIqTuning::ReadModulatorParams(LONG band, IGsmTxIqModulatorParams** params)
 {
-    return ComCall(Log(), [&] {
+    return ComCall(Log(), COuts(params), [&] {
         Verify(params != nullptr, GSMRF_E_IQ_ARGUMENT, kUnit.Here());
         const std::uint32_t record = TxRecordOf(band);
 

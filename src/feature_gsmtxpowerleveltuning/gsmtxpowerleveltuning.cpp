@@ -68,7 +68,7 @@ STDMETHODIMP CTxPowerLevelTuning::Stop()
 
 STDMETHODIMP CTxPowerLevelTuning::CreateTxSequence(IGsmTxSequence** sequence)
 {
-    return ComCall(Trace("CreateTxSequence"), Log(), GSMRF_E_TXPOWER_CREATE_SEQUENCE, [&] {
+    return ComCall(Trace("CreateTxSequence"), Log(), GSMRF_E_TXPOWER_CREATE_SEQUENCE, COuts(sequence), [&] {
         Verify(sequence != nullptr, GSMRF_E_TX_NULL_POINTER, At(790));
         CheckHr(CreateObject<CGsmTxSequence>(sequence), At(793));
         return S_OK;
@@ -77,7 +77,7 @@ STDMETHODIMP CTxPowerLevelTuning::CreateTxSequence(IGsmTxSequence** sequence)
 
 STDMETHODIMP CTxPowerLevelTuning::CreateDoubleValues(LONG band, LONG edge, LONG paMode, IDoubleValues** values)
 {
-    return ComCall(Trace("CreateDoubleValues"), Log(), GSMRF_E_TX_VALUES, [&] {
+    return ComCall(Trace("CreateDoubleValues"), Log(), GSMRF_E_TX_VALUES, COuts(values), [&] {
         Verify(values != nullptr, GSMRF_E_TX_NULL_POINTER, At(834));
         const CCoefficientTable* table = FindTable(m_chip, band, edge, paMode);
         if (table == nullptr)
@@ -89,7 +89,7 @@ STDMETHODIMP CTxPowerLevelTuning::CreateDoubleValues(LONG band, LONG edge, LONG 
 
 STDMETHODIMP CTxPowerLevelTuning::Read(LONG band, LONG edge, LONG paMode, IDoubleValues** values)
 {
-    return ComCall(Trace("Read"), Log(), [&] {
+    return ComCall(Trace("Read"), Log(), COuts(values), [&] {
         Verify(values != nullptr, GSMRF_E_TX_NULL_POINTER, At(1224));
         // Such a chip chooses its table, and so the base, by the band alone.
         if (m_chip.isGmskHighPaOnly) {
