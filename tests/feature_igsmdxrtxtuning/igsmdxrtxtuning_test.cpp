@@ -47,10 +47,27 @@ std::vector<Value> TakeArray(SAFEARRAY* array)
     return values;
 }
 
-void AddSweep(IGsmDxrAmplPhaseData& sweep)
+// Readings that the host measured itself, the same in either PA mode.
+class CHostReadings final : public CForeign<IGsmDxrTxAdcValues> {
+public:
+    explicit CHostReadings(const std::vector<std::int32_t>& readings) : m_readings(readings) {}
+
+    STDMETHODIMP get_Values(LONG, SAFEARRAY** values) override
+    {
+        *values = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(m_readings.size()));
+        for (LONG i = 0; i < static_cast<LONG>(m_readings.size()); ++i)
+            SafeArrayPutElement(*values, &i, &m_readings[i]);
+        return S_OK;
+    }
+
+private:
+    std::vector<std::int32_t> m_readings;
+};
+
+void AddSweep(IGsmDxrAmplPhaseData& sweep, const CRealisticSweep& points = kSweep)
 {
-    for (std::size_t i = 0; i < kSweep.controlVoltages.size(); ++i)
-        EXPECT_HR(sweep.Add(kSweep.controlVoltages[i], kSweep.amplitudes[i], kSweep.phases[i]), S_OK);
+    for (std::size_t i = 0; i < points.controlVoltages.size(); ++i)
+        EXPECT_HR(sweep.Add(points.controlVoltages[i], points.amplitudes[i], points.phases[i]), S_OK);
 }
 
 class DxrTxTuning : public WithRoot {
@@ -307,6 +324,34 @@ TEST_F(DxrTxTuning, ReplacesTheResultsOfAnEarlierCalculation)
     LONG level = 0;
     EXPECT_HR(results->GetPaModeSwitchLevel(2, &level), S_OK);
     EXPECT_EQ(level, 10);
+}
+
+TEST_F(DxrTxTuning, CalculatesWithReadingsOfAHostsOwnThatSpanThirtyTwoBits)
+{
+    const auto tuning = Created();
+    ASSERT_HR(tuning->put_Band(0), S_OK);
+    const auto sweep = Get(tuning, &IGsmDxrTxTuning::CreateAmplPhaseData);
+    const auto results = Get(tuning, &IGsmDxrTxTuning::CreateTxTuningResults);
+    AddSweep(*sweep.Get(), FarBelowItsTargets());
+    CHostReadings readings(kSpanningReadings);
+    const auto calculation = Parameters(*tuning.Get(), 1);
+    ASSERT_HR(calculation->put_FeedbackScale(0.001), S_OK);
+    ASSERT_HR(tuning->Calculate(0, sweep.Get(), &readings, calculation.Get(), results.Get()), S_OK);
+
+    // At 0 V the line through the first two readings gives the second, 2^31 - 1, unless their difference wraps. The
+    // power scale is then FS * (2^31 - 1) / (0 V - dDacFactor), with dDacFactor 1.7 * (128 / 2047 + 8008 / 65535), at
+    // the high PA mode's levels below the switch level and at the top ones.
+    std::vector<LONG> expected(23, -6838419);
+    std::fill(expected.begin() + 9, expected.begin() + 16, 0);
+    ComPtr<IGsmDxrPowerLevels> levels;
+    ASSERT_HR(results->GetPowerLevels(0, 1, levels.GetAddressOf()), S_OK);
+    std::vector<LONG> scales;
+    for (LONG k = 1; k <= Get(levels, &IGsmDxrPowerLevels::get_Count); ++k) {
+        ComPtr<IGsmDxrPowerLevel> level;
+        ASSERT_HR(levels->get_Item(k, level.GetAddressOf()), S_OK);
+        scales.push_back(Get(level, &IGsmDxrPowerLevel::get_Pscale));
+    }
+    EXPECT_EQ(scales, expected);
 }
 
 TEST_F(DxrTxTuning, IsCreatedOnlyOnItsOwn)
