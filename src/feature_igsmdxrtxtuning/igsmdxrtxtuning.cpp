@@ -285,16 +285,14 @@ STDMETHODIMP CGsmDxrTxTuning::WriteTuningTables(IGsmDxrTxTuningResults* results)
             for (LONG paMode = 0; paMode < static_cast<LONG>(kDxrPaModes); ++paMode)
                 levels[position][paMode] = ReadPowerLevels(*results, position, paMode);
         }
-        const auto amAm =
-            PackDxrTableRecord(ReadTables(*results, &IGsmDxrTxTuningResults::GetAmAmTable), "AMAM", Log());
-        const auto amPm =
-            PackDxrTableRecord(ReadTables(*results, &IGsmDxrTxTuningResults::GetAmPmTable), "AMPM", Log());
-        const auto powerLevels = PackDxrPowerLevelRecord(levels, Log());
-        Verify(amAm && amPm && powerLevels, E_INVALIDARG, kUnit.Here());
+        const CDxrTableSet amAm = ReadTables(*results, &IGsmDxrTxTuningResults::GetAmAmTable);
+        const CDxrTableSet amPm = ReadTables(*results, &IGsmDxrTxTuningResults::GetAmPmTable);
+        Verify(FitsDxrTableRecord(amAm) && FitsDxrTableRecord(amPm) && FitsDxrPowerLevelRecord(levels), E_INVALIDARG,
+               kUnit.Here());
         try {
-            WriteRecord(records->amAm, *amAm);
-            WriteRecord(records->amPm, *amPm);
-            WriteRecord(records->powerLevels, *powerLevels);
+            WriteRecord(records->amAm, PackDxrTableRecord(amAm, "AMAM", Log()));
+            WriteRecord(records->amPm, PackDxrTableRecord(amPm, "AMPM", Log()));
+            WriteRecord(records->powerLevels, PackDxrPowerLevelRecord(levels, Log()));
         } catch (const Oxv::CHrException&) {
             return Error(E_FAIL);
         }

@@ -394,6 +394,31 @@ TEST_F(DxrTxTuning, WritesZerosForResultsThatWereNeverCalculated)
     EXPECT_EQ(Get(levels, &IGsmDxrPowerLevels::get_Count), 0);
 }
 
+TEST_F(DxrTxTuning, LogsEachRecordJustBeforeItWritesIt)
+{
+    const auto tuning = FromRoot();
+    ASSERT_HR(tuning->put_Band(2), S_OK);
+    const auto results = Get(tuning, &IGsmDxrTxTuning::CreateTxTuningResults);
+    ComPtr<IGsmDxrPowerLevels> levels;
+    ASSERT_HR(results->GetPowerLevels(1, 0, levels.GetAddressOf()), S_OK);
+    ASSERT_HR(levels->Add(300, 0xAB, 0, 0, 0x5C), S_OK);
+    SwitchLogOn();
+    ASSERT_HR(tuning->WriteTuningTables(results.Get()), S_OK);
+
+    // Each record's own lines, then its write.
+    Lines steps;
+    for (const std::string& line : ObjectLog()) {
+        std::string step = line.starts_with("3 AMAM") ? "AMAM" : line.starts_with("3 AMPM") ? "AMPM" : "";
+        if (line.starts_with("3 [") || line.starts_with("3 PLEV"))
+            step = "PLEV";
+        if (line == "3 >CPermanentMemory<class CGsmDxrTxTuning>::WriteRecord")
+            step = "write";
+        if (!step.empty() && (steps.empty() || steps.back() != step))
+            steps.push_back(step);
+    }
+    EXPECT_THAT(steps, ElementsAre("AMAM", "write", "AMPM", "write", "PLEV", "write"));
+}
+
 TEST_F(DxrTxTuning, WritesNothingThatHasNoPlace)
 {
     const auto tuning = Created();
