@@ -13,6 +13,9 @@ inline constexpr std::uint32_t kDxrCommonTxRecord = 17;
 inline constexpr std::size_t kDxrPositions = 3; // Low, Mid and High in the band
 inline constexpr std::size_t kDxrPaModes = 2;   // low and high
 
+// The AM/PM table has a code for each point of the sweep, and its place in the record holds 32.
+inline constexpr std::size_t kDxrMostSweepPoints = kDxrAmAmCodes;
+
 struct CDxrBandRecords {
     std::int32_t band;
     std::uint32_t amAm;

@@ -246,6 +246,9 @@ STDMETHODIMP CGsmDxrTxTuning::Calculate(LONG position, IGsmDxrAmplPhaseData* swe
 
         CDxrCalculationInput input{};
         input.sweep = ReadSweep(*sweep);
+        const std::size_t points = input.sweep.controlVoltages.size();
+        if (points > kDxrMostSweepPoints)
+            return Error(GSMRF_E_DXR_SWEEP_POINTS, {points});
         input.paMode = ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_PaMode, kUnit.Here());
         input.switchLevel =
             ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_PaModeSwitchLevel, kUnit.Here());

@@ -294,8 +294,20 @@ TEST_F(DxrTxTuning, LeavesTheResultsAloneWhenItCannotCalculate)
     EXPECT_HR(tuning->Calculate(0, sweep.Get(), readings.Get(), calculation.Get(), results.Get()), E_INVALIDARG);
     EXPECT_HR(sweep->Add(3.1, NAN, 0), S_OK);
     EXPECT_HR(tuning->Calculate(0, sweep.Get(), readings.Get(), calculation.Get(), results.Get()), E_INVALIDARG);
+
+    // One point too many for the records, though each has its reading.
+    const auto longSweep = Get(tuning, &IGsmDxrTxTuning::CreateAmplPhaseData);
+    AddSweep(*longSweep.Get());
+    EXPECT_HR(longSweep->Add(3.2, 12.5, 0.5), S_OK);
+    std::vector<std::int32_t> more = kReadings;
+    more.push_back(250);
+    CHostReadings enough(more);
+    EXPECT_HR(tuning->Calculate(0, longSweep.Get(), &enough, calculation.Get(), results.Get()), 0x8406080A);
+    EXPECT_THAT(TakeDescription(), HasSubstr("more points (33) than the 32"));
+
     SAFEARRAY* table = nullptr;
     EXPECT_HR(results->GetAmAmTable(0, 1, &table), E_FAIL);
+    EXPECT_HR(results->GetAmPmTable(0, 1, &table), E_FAIL);
     LONG level = 0;
     EXPECT_HR(results->GetPaModeSwitchLevel(0, &level), E_FAIL);
 }
