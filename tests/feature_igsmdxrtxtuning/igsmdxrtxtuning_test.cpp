@@ -295,6 +295,17 @@ TEST_F(DxrTxTuning, LeavesTheResultsAloneWhenItCannotCalculate)
     EXPECT_HR(sweep->Add(3.1, NAN, 0), S_OK);
     EXPECT_HR(tuning->Calculate(0, sweep.Get(), readings.Get(), calculation.Get(), results.Get()), E_INVALIDARG);
 
+    // Readings that the measurement did not give are named as such.
+    const auto fullSweep = Get(tuning, &IGsmDxrTxTuning::CreateAmplPhaseData);
+    AddSweep(*fullSweep.Get());
+    Script({Answer(Hex("C3 00 00 00 00"))});
+    ComPtr<IGsmDxrTxAdcValues> none;
+    ASSERT_HR(tuning->MeasureTxAdcValues(parameters.Get(), none.GetAddressOf()), S_OK);
+    EXPECT_HR(tuning->Calculate(0, fullSweep.Get(), none.Get(), calculation.Get(), results.Get()), 0x84060807);
+    ASSERT_HR(calculation->put_PaMode(2), S_OK);
+    EXPECT_HR(tuning->Calculate(0, fullSweep.Get(), readings.Get(), calculation.Get(), results.Get()), 0x84060808);
+    ASSERT_HR(calculation->put_PaMode(1), S_OK);
+
     // One point too many for the records, though each has its reading.
     const auto longSweep = Get(tuning, &IGsmDxrTxTuning::CreateAmplPhaseData);
     AddSweep(*longSweep.Get());
