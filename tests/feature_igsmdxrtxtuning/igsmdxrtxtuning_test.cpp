@@ -4,6 +4,7 @@
 #include <oleauto.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace testing;
 using namespace Simulator;
@@ -607,6 +608,55 @@ TEST_F(DxrData, RefusesAnArrayOfAnotherKindAndKeepsTheFormerList)
     EXPECT_HR(results->GetAmAmTable(0, 0, &held), E_FAIL);
     EXPECT_EQ(TakeDescription(), "{none}");
     EXPECT_HR(results->GetAmAmTable(1, 0, nullptr), 0x84060800);
+}
+
+// An array as some hosts make it: it records the size of its elements, but not their type.
+SAFEARRAY* Untyped(ULONG size, const void* elements, ULONG count, USHORT features = 0)
+{
+    SAFEARRAY* array = nullptr;
+    EXPECT_HR(SafeArrayAllocDescriptor(1, &array), S_OK);
+    array->fFeatures |= features;
+    array->cbElements = size;
+    array->rgsabound[0] = {count, 0};
+    EXPECT_HR(SafeArrayAllocData(array), S_OK);
+    if (elements != nullptr)
+        std::memcpy(array->pvData, elements, std::size_t{size} * count);
+    return array;
+}
+
+TEST_F(DxrData, TakesAnArrayThatRecordsNoTypeByTheSizeOfItsElements)
+{
+    const auto calculation = Create(&IGsmDxrTxTuning::CreateCalculationParameters);
+    const auto samples = Create(&IGsmDxrTxTuning::CreateIqSamples);
+    const auto results = Create(&IGsmDxrTxTuning::CreateTxTuningResults);
+    const double doubles[] = {1.5, -2};
+    const LONG longs[] = {7, 8};
+    SAFEARRAY* eightBytes = Untyped(sizeof(double), doubles, 2);
+    SAFEARRAY* fourBytes = Untyped(sizeof(LONG), longs, 2);
+    EXPECT_HR(calculation->put_TargetPowerLevels(&eightBytes), S_OK);
+    EXPECT_HR(samples->put_ISamples(&eightBytes), S_OK);
+    EXPECT_HR(results->SetAmAmTable(0, 1, &fourBytes), S_OK);
+
+    // The wrong size, or another type of the same size, recorded by its type or by the flags of its kind.
+    SAFEARRAY* strings = Untyped(sizeof(BSTR), nullptr, 2, FADF_BSTR);
+    CArray int64s(VT_I8, std::vector<LONGLONG>{1, 2});
+    CArray floats(VT_R4, std::vector<float>{1, 2});
+    for (SAFEARRAY** refused : {&fourBytes, &strings, &int64s}) {
+        EXPECT_HR(calculation->put_TargetPowerLevels(refused), 0x84060803);
+        EXPECT_HR(samples->put_ISamples(refused), 0x84060804);
+    }
+    for (SAFEARRAY** refused : {&eightBytes, &strings, &floats})
+        EXPECT_HR(results->SetAmAmTable(0, 1, refused), E_FAIL);
+    for (SAFEARRAY* array : {eightBytes, fourBytes, strings})
+        SafeArrayDestroy(array);
+
+    SAFEARRAY* held = nullptr;
+    ASSERT_HR(calculation->get_TargetPowerLevels(&held), S_OK);
+    EXPECT_THAT(TakeArray<double>(held), ElementsAre(1.5, -2));
+    ASSERT_HR(samples->get_ISamples(&held), S_OK);
+    EXPECT_THAT(TakeArray<double>(held), ElementsAre(1.5, -2));
+    ASSERT_HR(results->GetAmAmTable(0, 1, &held), S_OK);
+    EXPECT_THAT(TakeArray<LONG>(held), ElementsAre(7, 8));
 }
 
 TEST_F(DxrData, ReplacesASwitchLevel)
