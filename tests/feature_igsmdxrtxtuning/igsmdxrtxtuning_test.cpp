@@ -144,6 +144,8 @@ TEST_F(DxrTxTuning, StoresTheTablesOfASweepFromTheRootsObjectAndFromOneCreatedDi
                                       84,  80,  76,  71,  67,  62,  56,  51,  45,  40,  33,  27,  21, 13, 6,  0});
     m_host.SetAccessLevel(0);
     for (const auto& tuning : {FromRoot(), Created()}) {
+        for (const std::uint32_t record : {10, 14, 6, 17}) // each pass reads only what it wrote itself
+            m_host.Phone().Memory().SetRecord({1, record}, {});
         const auto results = Calculated(*tuning.Get(), 0);
         ASSERT_HR(tuning->WriteTuningTables(results.Get()), S_OK);
         ComPtr<IGsmDxrCommonTxData> common;
@@ -250,19 +252,27 @@ TEST_F(DxrTxTuning, RefusesAReplyThatIsNotAMeasurement)
     ComPtr<IGsmDxrTxTuningParameters> parameters;
     ASSERT_HR(tuning->CreateTxTuningParameters(parameters.GetAddressOf()), S_OK);
 
-    const std::pair<Reply, HRESULT> cases[] = {
-        {Answer(Hex("C3 00 05 00 00")), 0x84060806},
-        {Answer(Hex("C4 00 00 00 00")), E_FAIL},
-        {Answer(Hex("C3 00")), E_FAIL},
-        {Answer(Hex("C3 00 00 00 01 00 08 00 00 00 26")), E_FAIL},
-        {Refusal(ERefusal::NotAuthenticated), 0x8403002E},
-        {Silence(), 0x84009004},
+    // A reply too short for what it says comes without a description, as a time-out of the stream does.
+    const auto none = Eq("{none}");
+    const struct {
+        Reply reply;
+        std::int64_t failure;
+        Matcher<std::string> description;
+    } cases[] = {
+        {Answer(Hex("C3 00 05 00 00")), 0x84060806, StartsWith("GSM RF: The phone could not measure")},
+        {Answer(Hex("C4 00 00 00 00")), E_FAIL, Not(none)},
+        {Answer(Hex("C3 00")), E_FAIL, none},
+        {Answer(Hex("C3 00 00 00 01 00 08 00 00 00 26")), E_FAIL, none},
+        {Refusal(ERefusal::NotAuthenticated), 0x8403002E, StartsWith("Phone message: The phone refused")},
+        {Silence(), 0x84009004, none},
     };
-    for (const auto& [reply, failure] : cases) {
-        Script({reply});
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(&refused - cases);
+        Script({refused.reply});
         ComPtr<IGsmDxrTxAdcValues> readings;
-        EXPECT_HR(tuning->MeasureTxAdcValues(parameters.Get(), readings.GetAddressOf()), failure);
+        EXPECT_HR(tuning->MeasureTxAdcValues(parameters.Get(), readings.GetAddressOf()), refused.failure);
         EXPECT_EQ(readings.Get(), nullptr);
+        EXPECT_THAT(TakeDescription(), refused.description);
     }
     Bytes block = Hex("00 08 00 00 00 26 00 00");
     block.resize(41, 0);
@@ -392,14 +402,22 @@ TEST_F(DxrTxTuning, TracesOnlyTheCalculation)
     const auto tuning = FromRoot();
     SwitchLogOn();
     ObjectLog();
+    JournalLog();
     const auto results = Calculated(*tuning.Get(), 6);
+    Get(tuning, &IGsmDxrTxTuning::CreateIqSamples);
     ASSERT_HR(tuning->WriteTuningTables(results.Get()), S_OK);
-    Lines entered;
-    for (const std::string& line : ObjectLog()) {
-        if (line.starts_with("3 >CGsmDxrTxTuning::"))
-            entered.push_back(line);
-    }
-    EXPECT_THAT(entered, AllOf(SizeIs(6), Each("3 >CGsmDxrTxTuning::Calculate")));
+    ASSERT_HR(tuning->WriteCommonTxData(Get(tuning, &IGsmDxrTxTuning::CreateCommonTxData).Get()), S_OK);
+    ASSERT_HR(tuning->ReloadTuningValues(), S_OK);
+
+    // The feature traces into the host's log, and its data objects would into the global one.
+    const auto entries = [](const Lines& lines) {
+        Lines entered;
+        std::ranges::copy_if(lines, std::back_inserter(entered),
+                             [](const std::string& line) { return line.starts_with("3 >CGsmDxr"); });
+        return entered;
+    };
+    EXPECT_THAT(entries(ObjectLog()), AllOf(SizeIs(6), Each("3 >CGsmDxrTxTuning::Calculate")));
+    EXPECT_THAT(entries(JournalLog()), IsEmpty());
 }
 
 TEST_F(DxrTxTuning, WritesZerosForResultsThatWereNeverCalculated)
