@@ -295,7 +295,9 @@ Doubles ExpectedReadings(const Doubles& controlVoltages, const Longs& readings, 
     for (std::size_t j = 0; j < kDxrPowerLevels; ++j) {
         for (std::size_t i = 1; i < controlVoltages.size(); ++i) {
             if (controlVoltages[i] >= paDac[j]) {
-                const double s = (readings[i] - readings[i - 1]) / (controlVoltages[i] - controlVoltages[i - 1]);
+                // A host's own readings may lie anywhere in 32 bits, and their difference beyond them.
+                const auto rise = static_cast<double>(std::int64_t{readings[i]} - readings[i - 1]);
+                const double s = rise / (controlVoltages[i] - controlVoltages[i - 1]);
                 feedback[j] = (readings[i - 1] - s * controlVoltages[i - 1]) + s * paDac[j];
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include "feature_igsmdxrtxtuning/dxr_log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -52,7 +53,7 @@ void AppendPowerLevelWords(const std::array<std::vector<CDxrPowerLevel>, kDxrPaM
     std::vector<std::int32_t> scales(kDxrPowerLevels, 0);
     std::vector<std::int32_t> ramps(kDxrPowerLevels, 0);
     for (const auto* modeLevels : {&levels[1], &levels[0]}) {
-        for (std::size_t k = 0; k < modeLevels->size(); ++k) {
+        for (std::size_t k = 0; k < std::min(modeLevels->size(), kDxrPowerLevels); ++k) {
             const CDxrPowerLevel& level = (*modeLevels)[k];
             if (IsLogged(ELogLevel::Trace)) {
                 char text[100];
@@ -81,14 +82,30 @@ const CDxrBandRecords* FindDxrBandRecords(std::int32_t band)
     return nullptr;
 }
 
-std::optional<Bytes> PackDxrTableRecord(const CDxrTableSet& tables, const char* kind, IDLogInterface& log)
+bool FitsDxrTableRecord(const CDxrTableSet& tables)
 {
     for (const auto& position : tables) {
         for (const auto& table : position) {
             if (table && table->size() > kDxrAmAmCodes)
-                return std::nullopt;
+                return false;
         }
     }
+    return true;
+}
+
+bool FitsDxrPowerLevelRecord(const CDxrLevelSet& levels)
+{
+    for (const auto& position : levels) {
+        for (const auto& modeLevels : position) {
+            if (modeLevels.size() > kDxrPowerLevels)
+                return false;
+        }
+    }
+    return true;
+}
+
+Bytes PackDxrTableRecord(const CDxrTableSet& tables, const char* kind, IDLogInterface& log)
+{
     Bytes record;
     for (std::size_t position = 0; position < kDxrPositions; ++position) {
         for (std::size_t paMode = 0; paMode < kDxrPaModes; ++paMode) {
@@ -102,20 +119,14 @@ std::optional<Bytes> PackDxrTableRecord(const CDxrTableSet& tables, const char* 
             }
             const std::size_t place = record.size();
             AppendWords(record, codes);
-            record.resize(place + kTableBytes, 0);
+            record.resize(place + kTableBytes, 0); // pads the table to its place, or cuts it there
         }
     }
     return record;
 }
 
-std::optional<Bytes> PackDxrPowerLevelRecord(const CDxrLevelSet& levels, IDLogInterface& log)
+Bytes PackDxrPowerLevelRecord(const CDxrLevelSet& levels, IDLogInterface& log)
 {
-    for (const auto& position : levels) {
-        for (const auto& modeLevels : position) {
-            if (modeLevels.size() > kDxrPowerLevels)
-                return std::nullopt;
-        }
-    }
     Bytes record;
     for (const auto& position : levels)
         AppendPowerLevelWords(position, record, log);

@@ -13,6 +13,9 @@ inline constexpr std::uint32_t kDxrCommonTxRecord = 17;
 inline constexpr std::size_t kDxrPositions = 3; // Low, Mid and High in the band
 inline constexpr std::size_t kDxrPaModes = 2;   // low and high
 
+// The AM/PM table has a code for each point of the sweep, and its place in the record holds 32.
+inline constexpr std::size_t kDxrMostSweepPoints = kDxrAmAmCodes;
+
 struct CDxrBandRecords {
     std::int32_t band;
     std::uint32_t amAm;
@@ -27,10 +30,14 @@ const CDxrBandRecords* FindDxrBandRecords(std::int32_t band);
 using CDxrTableSet = std::array<std::array<std::optional<std::vector<std::int32_t>>, kDxrPaModes>, kDxrPositions>;
 using CDxrLevelSet = std::array<std::array<std::vector<CDxrPowerLevel>, kDxrPaModes>, kDxrPositions>;
 
-// `kind` is "AMAM" or "AMPM", for the log. Empty when a table has more than 32 codes.
-std::optional<Bytes> PackDxrTableRecord(const CDxrTableSet& tables, const char* kind, IDLogInterface& log);
-// Empty when a position and PA mode has more than 23 levels.
-std::optional<Bytes> PackDxrPowerLevelRecord(const CDxrLevelSet& levels, IDLogInterface& log);
+// Whether each table fits its place of 32 codes, and each position and PA mode its 23 levels.
+bool FitsDxrTableRecord(const CDxrTableSet& tables);
+bool FitsDxrPowerLevelRecord(const CDxrLevelSet& levels);
+
+// Each logs what it packs, so that a record's lines stand just before its write. What does not fit its place is left
+// out. `kind` is "AMAM" or "AMPM", for the log.
+Bytes PackDxrTableRecord(const CDxrTableSet& tables, const char* kind, IDLogInterface& log);
+Bytes PackDxrPowerLevelRecord(const CDxrLevelSet& levels, IDLogInterface& log);
 
 struct CDxrCommonTxData {
     std::array<std::int32_t, 8> words;

@@ -246,6 +246,9 @@ STDMETHODIMP CGsmDxrTxTuning::Calculate(LONG position, IGsmDxrAmplPhaseData* swe
 
         CDxrCalculationInput input{};
         input.sweep = ReadSweep(*sweep);
+        const std::size_t points = input.sweep.controlVoltages.size();
+        if (points > kDxrMostSweepPoints)
+            return Error(GSMRF_E_DXR_SWEEP_POINTS, {points});
         input.paMode = ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_PaMode, kUnit.Here());
         input.switchLevel =
             ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_PaModeSwitchLevel, kUnit.Here());
@@ -285,16 +288,14 @@ STDMETHODIMP CGsmDxrTxTuning::WriteTuningTables(IGsmDxrTxTuningResults* results)
             for (LONG paMode = 0; paMode < static_cast<LONG>(kDxrPaModes); ++paMode)
                 levels[position][paMode] = ReadPowerLevels(*results, position, paMode);
         }
-        const auto amAm =
-            PackDxrTableRecord(ReadTables(*results, &IGsmDxrTxTuningResults::GetAmAmTable), "AMAM", Log());
-        const auto amPm =
-            PackDxrTableRecord(ReadTables(*results, &IGsmDxrTxTuningResults::GetAmPmTable), "AMPM", Log());
-        const auto powerLevels = PackDxrPowerLevelRecord(levels, Log());
-        Verify(amAm && amPm && powerLevels, E_INVALIDARG, kUnit.Here());
+        const CDxrTableSet amAm = ReadTables(*results, &IGsmDxrTxTuningResults::GetAmAmTable);
+        const CDxrTableSet amPm = ReadTables(*results, &IGsmDxrTxTuningResults::GetAmPmTable);
+        Verify(FitsDxrTableRecord(amAm) && FitsDxrTableRecord(amPm) && FitsDxrPowerLevelRecord(levels), E_INVALIDARG,
+               kUnit.Here());
         try {
-            WriteRecord(records->amAm, *amAm);
-            WriteRecord(records->amPm, *amPm);
-            WriteRecord(records->powerLevels, *powerLevels);
+            WriteRecord(records->amAm, PackDxrTableRecord(amAm, "AMAM", Log()));
+            WriteRecord(records->amPm, PackDxrTableRecord(amPm, "AMPM", Log()));
+            WriteRecord(records->powerLevels, PackDxrPowerLevelRecord(levels, Log()));
         } catch (const Oxv::CHrException&) {
             return Error(E_FAIL);
         }

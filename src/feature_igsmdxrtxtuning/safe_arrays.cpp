@@ -4,15 +4,27 @@
 
 namespace {
 
+// An array may tell by these flags alone that its elements are references: reading one would copy what it refers to.
+constexpr USHORT kReferenceElements = FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT;
+
+// An array that records no type is taken by the size of its elements; one that records another type is not.
+bool Holds(SAFEARRAY* array, VARTYPE type, ULONG size)
+{
+    if (SafeArrayGetElemsize(array) != size)
+        return false;
+    VARTYPE held = VT_EMPTY;
+    if (SUCCEEDED(SafeArrayGetVartype(array, &held)))
+        return held == type;
+    return (array->fFeatures & kReferenceElements) == 0;
+}
+
 template <class Value>
 std::optional<std::vector<Value>> Read(const SAFEARRAY* array, VARTYPE type)
 {
     auto* source = const_cast<SAFEARRAY*>(array); // the API takes what it only reads without const
-    VARTYPE held = VT_EMPTY;
     LONG lower = 0;
     LONG upper = -1;
-    if (source == nullptr || SafeArrayGetDim(source) != 1 || FAILED(SafeArrayGetVartype(source, &held)) ||
-        held != type || SafeArrayGetElemsize(source) != sizeof(Value) ||
+    if (source == nullptr || SafeArrayGetDim(source) != 1 || !Holds(source, type, sizeof(Value)) ||
         FAILED(SafeArrayGetLBound(source, 1, &lower)) || FAILED(SafeArrayGetUBound(source, 1, &upper)))
         return std::nullopt;
 

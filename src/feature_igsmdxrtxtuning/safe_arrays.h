@@ -17,7 +17,8 @@ struct CSafeArrayDestroy {
 
 using SafeArrayPtr = std::unique_ptr<SAFEARRAY, CSafeArrayDestroy>;
 
-// Empty when the array is missing, has more than one dimension or holds another type than VT_R8 or VT_I4.
+// Empty when the array is missing, has more than one dimension, or holds elements of another size or of another type
+// than VT_R8 or VT_I4. An array that records no type is taken by the size of its elements.
 std::optional<std::vector<double>> ReadDoubles(const SAFEARRAY* array);
 std::optional<std::vector<std::int32_t>> ReadLongs(const SAFEARRAY* array);
 

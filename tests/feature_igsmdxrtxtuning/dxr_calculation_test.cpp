@@ -154,6 +154,21 @@ TEST(DxrCalculation, KeepsWithinItsListsForMorePointsAndReadings)
     EXPECT_EQ(tables.powerLevels.size(), 23u);
 }
 
+// The reading expected at 0 V is the second, 2^31 - 1, only when the difference of the first two does not wrap.
+TEST(DxrCalculation, InterpolatesReadingsThatSpanThirtyTwoBits)
+{
+    const CRealisticSweep below = FarBelowItsTargets();
+    CDxrCalculationInput input = Input(0, 1);
+    input.sweep = {below.controlVoltages, below.amplitudes, below.phases};
+    input.readings = kSpanningReadings;
+    input.feedbackScale = 0.001;
+    // FS * (2^31 - 1) / (0 V - dDacFactor), with dDacFactor 1.7 * (128 / 2047 + 8008 / 65535), at the high PA mode's
+    // levels below the switch level and at the top ones.
+    Longs expected(23, -6838419);
+    std::fill(expected.begin() + 9, expected.begin() + 16, 0);
+    EXPECT_EQ(Field(Calculate(input), &CDxrPowerLevel::pscale), expected);
+}
+
 // The AM offset is logged signed and stored in 8 bits.
 TEST(DxrCalculation, LogsItsStepsOnlyWhenTracing)
 {

@@ -7,6 +7,8 @@
 
 using namespace testing;
 
+using Lines = std::vector<std::string>;
+
 namespace {
 
 std::string HexAt(const Bytes& record, std::size_t offset, std::size_t count)
@@ -33,9 +35,8 @@ TEST(DxrRecords, KeepAPlaceForEachTable)
     CDxrTableSet tables;
     tables[1][1] = std::vector<std::int32_t>(32, 0x1234);
     tables[2][0] = std::vector<std::int32_t>{-1, 0x10203};
-    const auto record = PackDxrTableRecord(tables, "AMAM", log);
-    ASSERT_TRUE(record.has_value());
-    ASSERT_EQ(record->size(), 384u);
+    const Bytes record = PackDxrTableRecord(tables, "AMAM", log);
+    ASSERT_EQ(record.size(), 384u);
     Bytes expected(384, 0);
     for (std::size_t i = 192; i < 256; i += 2) {
         expected[i] = 0x12;
@@ -44,10 +45,11 @@ TEST(DxrRecords, KeepAPlaceForEachTable)
     expected[256] = expected[257] = 0xFF;
     expected[258] = 0x02;
     expected[259] = 0x03;
-    EXPECT_EQ(*record, expected) << "(Mid, high) and (High, low) in their places, the others zero";
+    EXPECT_EQ(record, expected) << "(Mid, high) and (High, low) in their places, the others zero";
 
+    EXPECT_TRUE(FitsDxrTableRecord(tables));
     tables[0][0] = std::vector<std::int32_t>(33, 0);
-    EXPECT_FALSE(PackDxrTableRecord(tables, "AMPM", log).has_value());
+    EXPECT_FALSE(FitsDxrTableRecord(tables));
 }
 
 CDxrLevelSet OneLevel(const CDxrPowerLevel& level)
@@ -67,10 +69,9 @@ TEST(DxrRecords, PackEachPowerLevelIntoAScaleAndARampWord)
         {{0x1FFFF, 0, 0, 0, 0}, "00 00 FF FF"},
     };
     for (const auto& [level, words] : cases) {
-        const auto record = PackDxrPowerLevelRecord(OneLevel(level), log);
-        ASSERT_TRUE(record.has_value());
-        ASSERT_EQ(record->size(), 276u);
-        EXPECT_EQ(HexAt(*record, 0, 2) + ' ' + HexAt(*record, 46, 2), words);
+        const Bytes record = PackDxrPowerLevelRecord(OneLevel(level), log);
+        ASSERT_EQ(record.size(), 276u);
+        EXPECT_EQ(HexAt(record, 0, 2) + ' ' + HexAt(record, 46, 2), words);
     }
 }
 
@@ -80,14 +81,50 @@ TEST(DxrRecords, PutTheLowPaModeWhereItsRampIsNotZero)
     CDxrLevelSet levels;
     levels[2][1] = {{100, 0, 1, 0, 1}, {200, 0, 1, 0, 2}, {300, 0, 1, 0, 3}};
     levels[2][0] = {{0, 0, 0, 0, 9}, {50, 0, 0, 0, 5}};
-    const auto record = PackDxrPowerLevelRecord(levels, log);
-    ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(HexAt(*record, 184, 6), "00 10 00 50 00 30");
-    EXPECT_EQ(HexAt(*record, 184 + 46, 6), "08 64 00 32 09 2C");
-    EXPECT_EQ(std::count(record->begin(), record->begin() + 184, 0), 184);
+    const Bytes record = PackDxrPowerLevelRecord(levels, log);
+    EXPECT_EQ(HexAt(record, 184, 6), "00 10 00 50 00 30");
+    EXPECT_EQ(HexAt(record, 184 + 46, 6), "08 64 00 32 09 2C");
+    EXPECT_EQ(std::count(record.begin(), record.begin() + 184, 0), 184);
 
+    EXPECT_TRUE(FitsDxrPowerLevelRecord(levels));
     levels[1][0].resize(24, {1, 0, 0, 0, 0});
-    EXPECT_FALSE(PackDxrPowerLevelRecord(levels, log).has_value());
+    EXPECT_FALSE(FitsDxrPowerLevelRecord(levels));
+}
+
+// "0, " for each of `count` zero bytes, as the log writes them.
+std::string LoggedZeros(std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += "0, ";
+    return text;
+}
+
+TEST(DxrRecords, LogWhatTheyPackOnlyWhenTracing)
+{
+    CRecordingLog log;
+    CDxrTableSet tables;
+    tables[0][1] = std::vector<std::int32_t>{-1, 1023};
+    CDxrLevelSet levels;
+    levels[1][1] = {{300, 0xAB, 1, 0, 0x5C}};
+    levels[1][0] = {{0, 0, 0, 0, 9}, {50, -5, 0, 1, 5}};
+    PackDxrTableRecord(tables, "AMPM", log);
+    PackDxrPowerLevelRecord(levels, log);
+    EXPECT_THAT(log.Take(), IsEmpty());
+
+    const CScopedTraceSettings tracing(3);
+    PackDxrTableRecord(tables, "AMPM", log);
+    EXPECT_EQ(log.Take(),
+              Lines({"3 AMPM Low, PaModeLow, size: (2)0", "3 ", "3 AMPM Low, PaModeHigh, size: (2)2", "3 -1, 1023, ",
+                     "3 AMPM Mid, PaModeLow, size: (2)0", "3 ", "3 AMPM Mid, PaModeHigh, size: (2)0", "3 ",
+                     "3 AMPM High, PaModeLow, size: (2)0", "3 ", "3 AMPM High, PaModeHigh, size: (2)0", "3 "}));
+
+    // Each position's high PA levels, then its low ones, numbered from 1; then the bytes of the whole record.
+    PackDxrPowerLevelRecord(levels, log);
+    const std::string mid = "5, ca, 0, 5f, " + LoggedZeros(42) + "b9, 2c, b4, 32, " + LoggedZeros(42);
+    EXPECT_EQ(log.Take(),
+              Lines({"3 [1] 300, 171, 1, 0, 92", "3 [1] 0, 0, 0, 0, 9", "3 [2] 50, -5, 0, 1, 5",
+                     "3 PLEV PM bytes, PaModeHigh, size: (2)276", "3 " + LoggedZeros(92) + mid + LoggedZeros(92)}));
 }
 
 TEST(DxrRecords, LayOutTheCommonTxData)

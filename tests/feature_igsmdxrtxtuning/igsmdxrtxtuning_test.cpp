@@ -4,6 +4,7 @@
 #include <oleauto.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace testing;
 using namespace Simulator;
@@ -47,10 +48,27 @@ std::vector<Value> TakeArray(SAFEARRAY* array)
     return values;
 }
 
-void AddSweep(IGsmDxrAmplPhaseData& sweep)
+// Readings that the host measured itself, the same in either PA mode.
+class CHostReadings final : public CForeign<IGsmDxrTxAdcValues> {
+public:
+    explicit CHostReadings(const std::vector<std::int32_t>& readings) : m_readings(readings) {}
+
+    STDMETHODIMP get_Values(LONG, SAFEARRAY** values) override
+    {
+        *values = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(m_readings.size()));
+        for (LONG i = 0; i < static_cast<LONG>(m_readings.size()); ++i)
+            SafeArrayPutElement(*values, &i, &m_readings[i]);
+        return S_OK;
+    }
+
+private:
+    std::vector<std::int32_t> m_readings;
+};
+
+void AddSweep(IGsmDxrAmplPhaseData& sweep, const CRealisticSweep& points = kSweep)
 {
-    for (std::size_t i = 0; i < kSweep.controlVoltages.size(); ++i)
-        EXPECT_HR(sweep.Add(kSweep.controlVoltages[i], kSweep.amplitudes[i], kSweep.phases[i]), S_OK);
+    for (std::size_t i = 0; i < points.controlVoltages.size(); ++i)
+        EXPECT_HR(sweep.Add(points.controlVoltages[i], points.amplitudes[i], points.phases[i]), S_OK);
 }
 
 class DxrTxTuning : public WithRoot {
@@ -126,6 +144,8 @@ TEST_F(DxrTxTuning, StoresTheTablesOfASweepFromTheRootsObjectAndFromOneCreatedDi
                                       84,  80,  76,  71,  67,  62,  56,  51,  45,  40,  33,  27,  21, 13, 6,  0});
     m_host.SetAccessLevel(0);
     for (const auto& tuning : {FromRoot(), Created()}) {
+        for (const std::uint32_t record : {10, 14, 6, 17}) // each pass reads only what it wrote itself
+            m_host.Phone().Memory().SetRecord({1, record}, {});
         const auto results = Calculated(*tuning.Get(), 0);
         ASSERT_HR(tuning->WriteTuningTables(results.Get()), S_OK);
         ComPtr<IGsmDxrCommonTxData> common;
@@ -232,19 +252,27 @@ TEST_F(DxrTxTuning, RefusesAReplyThatIsNotAMeasurement)
     ComPtr<IGsmDxrTxTuningParameters> parameters;
     ASSERT_HR(tuning->CreateTxTuningParameters(parameters.GetAddressOf()), S_OK);
 
-    const std::pair<Reply, HRESULT> cases[] = {
-        {Answer(Hex("C3 00 05 00 00")), 0x84060806},
-        {Answer(Hex("C4 00 00 00 00")), E_FAIL},
-        {Answer(Hex("C3 00")), E_FAIL},
-        {Answer(Hex("C3 00 00 00 01 00 08 00 00 00 26")), E_FAIL},
-        {Refusal(ERefusal::NotAuthenticated), 0x8403002E},
-        {Silence(), 0x84009004},
+    // A reply too short for what it says comes without a description, as a time-out of the stream does.
+    const auto none = Eq("{none}");
+    const struct {
+        Reply reply;
+        std::int64_t failure;
+        Matcher<std::string> description;
+    } cases[] = {
+        {Answer(Hex("C3 00 05 00 00")), 0x84060806, StartsWith("GSM RF: The phone could not measure")},
+        {Answer(Hex("C4 00 00 00 00")), E_FAIL, Not(none)},
+        {Answer(Hex("C3 00")), E_FAIL, none},
+        {Answer(Hex("C3 00 00 00 01 00 08 00 00 00 26")), E_FAIL, none},
+        {Refusal(ERefusal::NotAuthenticated), 0x8403002E, StartsWith("Phone message: The phone refused")},
+        {Silence(), 0x84009004, none},
     };
-    for (const auto& [reply, failure] : cases) {
-        Script({reply});
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(&refused - cases);
+        Script({refused.reply});
         ComPtr<IGsmDxrTxAdcValues> readings;
-        EXPECT_HR(tuning->MeasureTxAdcValues(parameters.Get(), readings.GetAddressOf()), failure);
+        EXPECT_HR(tuning->MeasureTxAdcValues(parameters.Get(), readings.GetAddressOf()), refused.failure);
         EXPECT_EQ(readings.Get(), nullptr);
+        EXPECT_THAT(TakeDescription(), refused.description);
     }
     Bytes block = Hex("00 08 00 00 00 26 00 00");
     block.resize(41, 0);
@@ -277,8 +305,31 @@ TEST_F(DxrTxTuning, LeavesTheResultsAloneWhenItCannotCalculate)
     EXPECT_HR(tuning->Calculate(0, sweep.Get(), readings.Get(), calculation.Get(), results.Get()), E_INVALIDARG);
     EXPECT_HR(sweep->Add(3.1, NAN, 0), S_OK);
     EXPECT_HR(tuning->Calculate(0, sweep.Get(), readings.Get(), calculation.Get(), results.Get()), E_INVALIDARG);
+
+    // Readings that the measurement did not give are named as such.
+    const auto fullSweep = Get(tuning, &IGsmDxrTxTuning::CreateAmplPhaseData);
+    AddSweep(*fullSweep.Get());
+    Script({Answer(Hex("C3 00 00 00 00"))});
+    ComPtr<IGsmDxrTxAdcValues> none;
+    ASSERT_HR(tuning->MeasureTxAdcValues(parameters.Get(), none.GetAddressOf()), S_OK);
+    EXPECT_HR(tuning->Calculate(0, fullSweep.Get(), none.Get(), calculation.Get(), results.Get()), 0x84060807);
+    ASSERT_HR(calculation->put_PaMode(2), S_OK);
+    EXPECT_HR(tuning->Calculate(0, fullSweep.Get(), readings.Get(), calculation.Get(), results.Get()), 0x84060808);
+    ASSERT_HR(calculation->put_PaMode(1), S_OK);
+
+    // One point too many for the records, though each has its reading.
+    const auto longSweep = Get(tuning, &IGsmDxrTxTuning::CreateAmplPhaseData);
+    AddSweep(*longSweep.Get());
+    EXPECT_HR(longSweep->Add(3.2, 12.5, 0.5), S_OK);
+    std::vector<std::int32_t> more = kReadings;
+    more.push_back(250);
+    CHostReadings enough(more);
+    EXPECT_HR(tuning->Calculate(0, longSweep.Get(), &enough, calculation.Get(), results.Get()), 0x8406080A);
+    EXPECT_THAT(TakeDescription(), HasSubstr("more points (33) than the 32"));
+
     SAFEARRAY* table = nullptr;
     EXPECT_HR(results->GetAmAmTable(0, 1, &table), E_FAIL);
+    EXPECT_HR(results->GetAmPmTable(0, 1, &table), E_FAIL);
     LONG level = 0;
     EXPECT_HR(results->GetPaModeSwitchLevel(0, &level), E_FAIL);
 }
@@ -309,6 +360,34 @@ TEST_F(DxrTxTuning, ReplacesTheResultsOfAnEarlierCalculation)
     EXPECT_EQ(level, 10);
 }
 
+TEST_F(DxrTxTuning, CalculatesWithReadingsOfAHostsOwnThatSpanThirtyTwoBits)
+{
+    const auto tuning = Created();
+    ASSERT_HR(tuning->put_Band(0), S_OK);
+    const auto sweep = Get(tuning, &IGsmDxrTxTuning::CreateAmplPhaseData);
+    const auto results = Get(tuning, &IGsmDxrTxTuning::CreateTxTuningResults);
+    AddSweep(*sweep.Get(), FarBelowItsTargets());
+    CHostReadings readings(kSpanningReadings);
+    const auto calculation = Parameters(*tuning.Get(), 1);
+    ASSERT_HR(calculation->put_FeedbackScale(0.001), S_OK);
+    ASSERT_HR(tuning->Calculate(0, sweep.Get(), &readings, calculation.Get(), results.Get()), S_OK);
+
+    // At 0 V the line through the first two readings gives the second, 2^31 - 1, unless their difference wraps. The
+    // power scale is then FS * (2^31 - 1) / (0 V - dDacFactor), with dDacFactor 1.7 * (128 / 2047 + 8008 / 65535), at
+    // the high PA mode's levels below the switch level and at the top ones.
+    std::vector<LONG> expected(23, -6838419);
+    std::fill(expected.begin() + 9, expected.begin() + 16, 0);
+    ComPtr<IGsmDxrPowerLevels> levels;
+    ASSERT_HR(results->GetPowerLevels(0, 1, levels.GetAddressOf()), S_OK);
+    std::vector<LONG> scales;
+    for (LONG k = 1; k <= Get(levels, &IGsmDxrPowerLevels::get_Count); ++k) {
+        ComPtr<IGsmDxrPowerLevel> level;
+        ASSERT_HR(levels->get_Item(k, level.GetAddressOf()), S_OK);
+        scales.push_back(Get(level, &IGsmDxrPowerLevel::get_Pscale));
+    }
+    EXPECT_EQ(scales, expected);
+}
+
 TEST_F(DxrTxTuning, IsCreatedOnlyOnItsOwn)
 {
     ComPtr<IClassFactory> factory;
@@ -323,14 +402,22 @@ TEST_F(DxrTxTuning, TracesOnlyTheCalculation)
     const auto tuning = FromRoot();
     SwitchLogOn();
     ObjectLog();
+    JournalLog();
     const auto results = Calculated(*tuning.Get(), 6);
+    Get(tuning, &IGsmDxrTxTuning::CreateIqSamples);
     ASSERT_HR(tuning->WriteTuningTables(results.Get()), S_OK);
-    Lines entered;
-    for (const std::string& line : ObjectLog()) {
-        if (line.starts_with("3 >CGsmDxrTxTuning::"))
-            entered.push_back(line);
-    }
-    EXPECT_THAT(entered, AllOf(SizeIs(6), Each("3 >CGsmDxrTxTuning::Calculate")));
+    ASSERT_HR(tuning->WriteCommonTxData(Get(tuning, &IGsmDxrTxTuning::CreateCommonTxData).Get()), S_OK);
+    ASSERT_HR(tuning->ReloadTuningValues(), S_OK);
+
+    // The feature traces into the host's log, and its data objects would into the global one.
+    const auto entries = [](const Lines& lines) {
+        Lines entered;
+        std::ranges::copy_if(lines, std::back_inserter(entered),
+                             [](const std::string& line) { return line.starts_with("3 >CGsmDxr"); });
+        return entered;
+    };
+    EXPECT_THAT(entries(ObjectLog()), AllOf(SizeIs(6), Each("3 >CGsmDxrTxTuning::Calculate")));
+    EXPECT_THAT(entries(JournalLog()), IsEmpty());
 }
 
 TEST_F(DxrTxTuning, WritesZerosForResultsThatWereNeverCalculated)
@@ -347,6 +434,31 @@ TEST_F(DxrTxTuning, WritesZerosForResultsThatWereNeverCalculated)
     ComPtr<IGsmDxrPowerLevels> levels;
     ASSERT_HR(results->GetPowerLevels(2, 1, levels.GetAddressOf()), S_OK);
     EXPECT_EQ(Get(levels, &IGsmDxrPowerLevels::get_Count), 0);
+}
+
+TEST_F(DxrTxTuning, LogsEachRecordJustBeforeItWritesIt)
+{
+    const auto tuning = FromRoot();
+    ASSERT_HR(tuning->put_Band(2), S_OK);
+    const auto results = Get(tuning, &IGsmDxrTxTuning::CreateTxTuningResults);
+    ComPtr<IGsmDxrPowerLevels> levels;
+    ASSERT_HR(results->GetPowerLevels(1, 0, levels.GetAddressOf()), S_OK);
+    ASSERT_HR(levels->Add(300, 0xAB, 0, 0, 0x5C), S_OK);
+    SwitchLogOn();
+    ASSERT_HR(tuning->WriteTuningTables(results.Get()), S_OK);
+
+    // Each record's own lines, then its write.
+    Lines steps;
+    for (const std::string& line : ObjectLog()) {
+        std::string step = line.starts_with("3 AMAM") ? "AMAM" : line.starts_with("3 AMPM") ? "AMPM" : "";
+        if (line.starts_with("3 [") || line.starts_with("3 PLEV"))
+            step = "PLEV";
+        if (line == "3 >CPermanentMemory<class CGsmDxrTxTuning>::WriteRecord")
+            step = "write";
+        if (!step.empty() && (steps.empty() || steps.back() != step))
+            steps.push_back(step);
+    }
+    EXPECT_THAT(steps, ElementsAre("AMAM", "write", "AMPM", "write", "PLEV", "write"));
 }
 
 TEST_F(DxrTxTuning, WritesNothingThatHasNoPlace)
@@ -514,6 +626,55 @@ TEST_F(DxrData, RefusesAnArrayOfAnotherKindAndKeepsTheFormerList)
     EXPECT_HR(results->GetAmAmTable(0, 0, &held), E_FAIL);
     EXPECT_EQ(TakeDescription(), "{none}");
     EXPECT_HR(results->GetAmAmTable(1, 0, nullptr), 0x84060800);
+}
+
+// An array as some hosts make it: it records the size of its elements, but not their type.
+SAFEARRAY* Untyped(ULONG size, const void* elements, ULONG count, USHORT features = 0)
+{
+    SAFEARRAY* array = nullptr;
+    EXPECT_HR(SafeArrayAllocDescriptor(1, &array), S_OK);
+    array->fFeatures |= features;
+    array->cbElements = size;
+    array->rgsabound[0] = {count, 0};
+    EXPECT_HR(SafeArrayAllocData(array), S_OK);
+    if (elements != nullptr)
+        std::memcpy(array->pvData, elements, std::size_t{size} * count);
+    return array;
+}
+
+TEST_F(DxrData, TakesAnArrayThatRecordsNoTypeByTheSizeOfItsElements)
+{
+    const auto calculation = Create(&IGsmDxrTxTuning::CreateCalculationParameters);
+    const auto samples = Create(&IGsmDxrTxTuning::CreateIqSamples);
+    const auto results = Create(&IGsmDxrTxTuning::CreateTxTuningResults);
+    const double doubles[] = {1.5, -2};
+    const LONG longs[] = {7, 8};
+    SAFEARRAY* eightBytes = Untyped(sizeof(double), doubles, 2);
+    SAFEARRAY* fourBytes = Untyped(sizeof(LONG), longs, 2);
+    EXPECT_HR(calculation->put_TargetPowerLevels(&eightBytes), S_OK);
+    EXPECT_HR(samples->put_ISamples(&eightBytes), S_OK);
+    EXPECT_HR(results->SetAmAmTable(0, 1, &fourBytes), S_OK);
+
+    // The wrong size, or another type of the same size, recorded by its type or by the flags of its kind.
+    SAFEARRAY* strings = Untyped(sizeof(BSTR), nullptr, 2, FADF_BSTR);
+    CArray int64s(VT_I8, std::vector<LONGLONG>{1, 2});
+    CArray floats(VT_R4, std::vector<float>{1, 2});
+    for (SAFEARRAY** refused : {&fourBytes, &strings, &int64s}) {
+        EXPECT_HR(calculation->put_TargetPowerLevels(refused), 0x84060803);
+        EXPECT_HR(samples->put_ISamples(refused), 0x84060804);
+    }
+    for (SAFEARRAY** refused : {&eightBytes, &strings, &floats})
+        EXPECT_HR(results->SetAmAmTable(0, 1, refused), E_FAIL);
+    for (SAFEARRAY* array : {eightBytes, fourBytes, strings})
+        SafeArrayDestroy(array);
+
+    SAFEARRAY* held = nullptr;
+    ASSERT_HR(calculation->get_TargetPowerLevels(&held), S_OK);
+    EXPECT_THAT(TakeArray<double>(held), ElementsAre(1.5, -2));
+    ASSERT_HR(samples->get_ISamples(&held), S_OK);
+    EXPECT_THAT(TakeArray<double>(held), ElementsAre(1.5, -2));
+    ASSERT_HR(results->GetAmAmTable(0, 1, &held), S_OK);
+    EXPECT_THAT(TakeArray<LONG>(held), ElementsAre(7, 8));
 }
 
 TEST_F(DxrData, ReplacesASwitchLevel)

@@ -25,3 +25,25 @@ inline const CRealisticSweep kSweep = {
 inline const std::vector<std::int32_t> kReadings = {8,   16,  23,  30,  38,  46,  53,  60,  68,  76,  83,
                                                     90,  98,  106, 113, 120, 128, 136, 143, 150, 158, 166,
                                                     173, 180, 188, 196, 203, 210, 218, 226, 233, 240};
+
+// A sweep far below every target level, so that the control voltage of each is 0 V, where the line through the first
+// two points gives the second reading. No point is nearer to 1.5 V than 0 V is: the AM fit keeps slope 1 and
+// intercept 0, and the AM offset lies at its limit.
+inline CRealisticSweep FarBelowItsTargets()
+{
+    CRealisticSweep sweep = {{-1.0, 0.0}, {0.0, 0.001}, {0.0, 0.0}};
+    for (int i = 2; i < 32; ++i) {
+        sweep.controlVoltages.push_back(3.0 + 0.1 * (i - 2));
+        sweep.amplitudes.push_back(0.001 * i);
+        sweep.phases.push_back(0.0);
+    }
+    return sweep;
+}
+
+// Readings that a host's own object may hand in: the first two as far apart as 32 bits allow.
+inline const std::vector<std::int32_t> kSpanningReadings = [] {
+    std::vector<std::int32_t> readings(32, 0);
+    readings[0] = INT32_MIN;
+    readings[1] = INT32_MAX;
+    return readings;
+}();
