@@ -15,13 +15,9 @@ template <class Class, class IFeature>
 HRESULT CGsmRf::GetFeature(CChip& chip, ComPtr<Class>& cache, IFeature** feature, EInit init)
 {
     return ComCall(chip.trace, Log(), COuts(feature), [&] {
-        IKvSubsystemAccess* access = GetSubsystemAccess();
-        ComPtr<IFeature> handed;
-        CheckHr(GetOrCreateObject(feature != nullptr ? handed.GetAddressOf() : nullptr, cache, access),
-                kUnit.At(chip.site));
+        CheckHr(GetOrCreateObject(feature, cache, GetSubsystemAccess()), kUnit.At(chip.site));
         if (init == EInit::FeatureBase)
             InitFeature(*cache.Get(), chip);
-        *feature = handed.Detach();
         return S_OK;
     });
 }

@@ -77,14 +77,6 @@ ComPtr<Class> Recognise(IUnknown* object)
     return object != nullptr && Receive(own, ask) == kOwnObjectAnswer ? dynamic_cast<Class*>(own.Get()) : nullptr;
 }
 
-// The first step of a method that hands out an object, so that a failure leaves null behind.
-template <class Interface>
-void ClearOut(Interface** out)
-{
-    if (out != nullptr)
-        *out = nullptr;
-}
-
 // On success `created` holds the new object's only reference; on failure it is left as it was.
 template <class Class, class... Arguments>
 HRESULT CreateInstance(ComPtr<Class>& created, Arguments&&... arguments) noexcept

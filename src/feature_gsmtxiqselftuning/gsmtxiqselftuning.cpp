@@ -136,10 +136,9 @@ STDMETHODIMP CGsmTxIqSelfTuning::Tune(IGsmTxIqSelfTuningParameters* parameters, 
         CCTestIqSelfTuningResp reply;
         CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.Here());
 
-        // From here on the caller has the result, also with a failure, so that it can see which part failed.
+        // A part that failed is told by the code; the results go out only when every part has succeeded.
         ComPtr<CGsmTxIqSelfTuningResult> results;
         CheckHr(CreateInstance(results), kUnit.Here());
-        CheckHr(results->QueryInterface(IID_PPV_ARGS(result)), kUnit.Here());
 
         HRESULT status = 0;
         const HRESULT parsed = ComCall(Log(), GSMRF_E_SELF_UNEXPECTED, [&] {
@@ -159,7 +158,7 @@ STDMETHODIMP CGsmTxIqSelfTuning::Tune(IGsmTxIqSelfTuningParameters* parameters, 
         reload.SetBand(static_cast<std::uint32_t>(settings.band));
         Oxv::ServerApi::GsmDspTest::CTestTuningValsReadResp reloaded;
         CheckHr(GetDefaultStream()->MsgIO(reload, reloaded), kUnit.Here());
-        return S_OK;
+        return results->QueryInterface(IID_PPV_ARGS(result));
     });
 }
 

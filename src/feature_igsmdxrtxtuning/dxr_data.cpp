@@ -152,13 +152,15 @@ STDMETHODIMP CGsmDxrTxTuningResults::SetAmPmTable(LONG position, LONG paMode, SA
 
 HRESULT CGsmDxrTxTuningResults::GetTable(const Tables& tables, Key key, SAFEARRAY** table) const
 {
-    if (table == nullptr)
-        return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
-    *table = nullptr;
-    const auto found = tables.find(key);
-    if (found == tables.end())
-        return WithoutErrorInfo(E_FAIL);
-    return GetArray(table, found->second);
+    return ComCall(GlobalLog(), [&] {
+        if (table == nullptr)
+            return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
+        *table = nullptr;
+        const auto found = tables.find(key);
+        if (found == tables.end())
+            return WithoutErrorInfo(E_FAIL);
+        return GetArray(table, found->second);
+    });
 }
 
 HRESULT CGsmDxrTxTuningResults::SetTable(Tables& tables, Key key, SAFEARRAY** table)
@@ -176,10 +178,9 @@ HRESULT CGsmDxrTxTuningResults::SetTable(Tables& tables, Key key, SAFEARRAY** ta
 
 STDMETHODIMP CGsmDxrTxTuningResults::GetPowerLevels(LONG position, LONG paMode, IGsmDxrPowerLevels** levels)
 {
-    return ComCall(GlobalLog(), [&] {
+    return ComCall(GlobalLog(), COuts(levels), [&] {
         if (levels == nullptr)
             return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
-        *levels = nullptr;
         ComPtr<IGsmDxrPowerLevels>& stored = m_powerLevels[{position, paMode}];
         if (!stored) {
             ComPtr<CGsmDxrPowerLevels> created;
@@ -210,24 +211,28 @@ STDMETHODIMP CGsmDxrTxTuningResults::SetPaModeSwitchLevel(LONG position, LONG le
 
 STDMETHODIMP CGsmDxrTxTuningResults::GetPaModeSwitchLevel(LONG position, LONG* level)
 {
-    if (level == nullptr)
-        return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
-    const auto found = m_switchLevels.find(position);
-    if (found == m_switchLevels.end())
-        return WithoutErrorInfo(E_FAIL);
-    *level = found->second;
-    return S_OK;
+    return ComCall(GlobalLog(), [&] {
+        if (level == nullptr)
+            return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
+        const auto found = m_switchLevels.find(position);
+        if (found == m_switchLevels.end())
+            return WithoutErrorInfo(E_FAIL);
+        *level = found->second;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CGsmDxrCommonTxData::GetWord(LONG key, LONG* value)
 {
-    if (value == nullptr)
-        return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
-    const auto found = m_words.find(key);
-    if (found == m_words.end())
-        return WithoutErrorInfo(E_FAIL);
-    *value = found->second;
-    return S_OK;
+    return ComCall(GlobalLog(), [&] {
+        if (value == nullptr)
+            return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
+        const auto found = m_words.find(key);
+        if (found == m_words.end())
+            return WithoutErrorInfo(E_FAIL);
+        *value = found->second;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CGsmDxrCommonTxData::SetWord(LONG key, LONG value)

@@ -145,9 +145,7 @@ STDMETHODIMP CGsmDxrTxTuning::put_Band(LONG value)
 template <class Class, class IOut, class... Arguments>
 HRESULT CGsmDxrTxTuning::CreateForBand(IOut** out, Arguments... arguments)
 {
-    return ComCall(Log(), [&] {
-        if (out != nullptr)
-            *out = nullptr;
+    return ComCall(Log(), COuts(out), [&] {
         if (!m_isBandSet)
             return Error(GSMRF_E_DXR_NO_BAND);
         Verify(out != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
@@ -184,7 +182,7 @@ STDMETHODIMP CGsmDxrTxTuning::CreateTxTuningResults(IGsmDxrTxTuningResults** res
 
 STDMETHODIMP CGsmDxrTxTuning::CreateCommonTxData(IGsmDxrCommonTxData** data)
 {
-    return ComCall(Log(), [&] {
+    return ComCall(Log(), COuts(data), [&] {
         Verify(data != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
         CheckHr(CreateInstanceAs<CGsmDxrCommonTxData>(IID_PPV_ARGS(data)), kUnit.Here());
         return S_OK;
@@ -193,9 +191,7 @@ STDMETHODIMP CGsmDxrTxTuning::CreateCommonTxData(IGsmDxrCommonTxData** data)
 
 STDMETHODIMP CGsmDxrTxTuning::MeasureTxAdcValues(IGsmDxrTxTuningParameters* parameters, IGsmDxrTxAdcValues** readings)
 {
-    return ComCall(Log(), [&] {
-        if (readings != nullptr)
-            *readings = nullptr;
+    return ComCall(Log(), COuts(readings), [&] {
         Verify(parameters != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
         if (!m_isBandSet)
             return Error(GSMRF_E_DXR_NO_BAND);

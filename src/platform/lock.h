@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 // For state that several threads share and that is held only for a few steps: no exchange, no call into the host.
 // Not re-entrant: a thread that takes it twice waits for itself.
 class CLock {
@@ -20,18 +22,34 @@ private:
 };
 
 // For the one lock that a thread must be able to take again: the one that makes an object serve one call at a time,
-// which a host that answers an outgoing call by calling back comes through a second time. Made without debug
-// information, which would be a block of the process heap.
+// which a host that answers an outgoing call by calling back comes through a second time. Only the thread that holds
+// the lock ever writes its own id into it, so another thread never reads that id there.
 class CReentrantLock {
 public:
-    CReentrantLock() noexcept { InitializeCriticalSectionEx(&m_section, 0, CRITICAL_SECTION_NO_DEBUG_INFO); }
-    ~CReentrantLock() { DeleteCriticalSection(&m_section); }
+    CReentrantLock() = default;
     CReentrantLock(const CReentrantLock&) = delete;
     CReentrantLock& operator=(const CReentrantLock&) = delete;
 
-    void lock() noexcept { EnterCriticalSection(&m_section); }
-    void unlock() noexcept { LeaveCriticalSection(&m_section); }
+    void lock() noexcept
+    {
+        const DWORD self = GetCurrentThreadId();
+        if (m_owner.load(std::memory_order_relaxed) != self) {
+            m_lock.lock();
+            m_owner.store(self, std::memory_order_relaxed);
+        }
+        ++m_depth;
+    }
+
+    void unlock() noexcept
+    {
+        if (--m_depth != 0)
+            return;
+        m_owner.store(0, std::memory_order_relaxed);
+        m_lock.unlock();
+    }
 
 private:
-    CRITICAL_SECTION m_section;
+    CLock m_lock;
+    std::atomic<DWORD> m_owner = 0; // 0 is no thread's id
+    unsigned m_depth = 0;
 };

@@ -214,44 +214,33 @@ TEST_F(SelfTuning, GivesEachStatusOfEachPartItsCode)
         EXPECT_HR(Tune(Ready(), result), code);
         EXPECT_THAT(TakeDescription(), HasSubstr("(server common DSP test server, request 00,00,10,ec,"));
         EXPECT_THAT(Sent(), ElementsAre(StartsWith("EC: 03"))) << "no reload";
-
-        // The value is there all the same.
-        if (part == kDcOffset) {
-            EXPECT_EQ(Read(Get(result, &IGsmTxIqSelfTuningResult::get_DcResult), &IDcValue::get_QResult),
-                      std::pair(Code(code), -388L));
-        } else {
-            const auto value = part == kPhase ? Get(result, &IGsmTxIqSelfTuningResult::get_PhaseResult)
-                                              : Get(result, &IGsmTxIqSelfTuningResult::get_AmplitudeResult);
-            EXPECT_EQ(Read(value, &IValue::get_Result), std::pair(Code(code), part == kPhase ? -401L : -412L));
-        }
+        EXPECT_FALSE(result) << "a failed call hands out nothing";
     }
 }
 
-TEST_F(SelfTuning, ReportsTheLastPartThatFailedAndKeepsThoseThatItDidNotGet)
+// The code tells the part and its status; a failed call hands out no results.
+TEST_F(SelfTuning, ReportsTheLastPartThatFailedAndTellsOfThoseThatItDidNotGet)
 {
     ComPtr<IGsmTxIqSelfTuningResult> result;
     Script({Parts({WithStatus(kAmplitude, "01"), WithStatus(kDcOffset, "02")})});
     EXPECT_HR(Tune(Ready(), result), 0x84060417);
-    EXPECT_EQ(Read(Get(result, &IGsmTxIqSelfTuningResult::get_AmplitudeResult), &IValue::get_Value),
-              std::pair(Code(0x8406041A), 0.5));
-    EXPECT_EQ(Read(Get(result, &IGsmTxIqSelfTuningResult::get_DcResult), &IDcValue::get_IValue).first,
-              Code(0x84060417));
-    ComPtr<IValue> phase;
-    EXPECT_HR(result->get_PhaseResult(phase.GetAddressOf()), 0x84060401);
-    EXPECT_THAT(TakeDescription(), HasSubstr("no result"));
+    EXPECT_FALSE(result);
 
     // A part that comes twice is not taken; one of zeros is a tuning that found nothing to change.
     const std::string zeros = "00 06 00 0C 00 00 00 00 00 00 00 00";
     Script({Parts({WithStatus(kPhase, "03"), WithStatus(kDcOffset, "01"), WithStatus(kPhase, "03"),
                    WithStatus(kAmplitude, "00")})});
     EXPECT_HR(Tune(Ready(), result), 0x84060416);
-    EXPECT_HR(result->get_PhaseResult(phase.ReleaseAndGetAddressOf()), 0x84060401);
+    EXPECT_FALSE(result);
     Script({Parts({zeros, WithStatus(kAmplitude, "00")})});
     EXPECT_HR(Tune(Ready(), result), S_OK);
-    phase = Get(result, &IGsmTxIqSelfTuningResult::get_PhaseResult);
+    const auto phase = Get(result, &IGsmTxIqSelfTuningResult::get_PhaseResult);
     EXPECT_THAT(
         std::tuple(Get(phase, &IValue::get_Value), Get(phase, &IValue::get_Result), Get(phase, &IValue::get_Length)),
         FieldsAre(90, 0, 0));
+    ComPtr<IDcValue> dc;
+    EXPECT_HR(result->get_DcResult(dc.GetAddressOf()), 0x84060401);
+    EXPECT_THAT(TakeDescription(), HasSubstr("no result"));
     EXPECT_HR(result->get_DcResult(nullptr), 0x84060400);
 }
 
