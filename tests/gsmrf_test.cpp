@@ -23,13 +23,74 @@ TEST_F(Root, IsOneObjectBehindFourInterfaces)
         EXPECT_HR(support->InterfaceSupportsErrorInfo(iid), S_FALSE);
 }
 
+// Objects of a class are numbered one after the other, so a number left out is an object that was made in between.
 TEST_F(Root, MakesNothingWithoutAccessOrAPlaceToPutIt)
 {
-    IGsmRssi* rssi = nullptr;
+    m_host.Log().Settings() = {3, 0x20};
+    const auto numberOfNextRssi = [&] {
+        const auto other = NewRoot();
+        EXPECT_HR(As<ISetSubsystemAccess>(other)->SetSubsystemAccess(m_host.Access()), S_OK);
+        Get(other, &IGsmRf::get_GsmRssi);
+        LONG number = 0;
+        for (const auto& entry : m_host.Log().Take())
+            number = entry.source == "class CGsmRssi" ? entry.id : number;
+        return number;
+    };
+
+    const LONG before = numberOfNextRssi();
+    auto* rssi = reinterpret_cast<IGsmRssi*>(1);
     EXPECT_HR(NewRoot()->get_GsmRssi(&rssi), 0x840E0005);
+    EXPECT_EQ(rssi, nullptr);
     EXPECT_THAT(TakeDescription(), HasSubstr("subsystem access"));
     EXPECT_HR(m_root->get_GsmRssi(nullptr), E_POINTER);
-    EXPECT_EQ(m_ledger.Count("GetLogObject"), 1) << "only the root has been given access";
+    EXPECT_EQ(numberOfNextRssi(), before + 1);
+}
+
+// The Dxr Tx tuning uses neither, but is wired to the memory and the RF control as every feature is.
+TEST_F(Root, MakesTheRfControlWithTheDxrTxTuningToo)
+{
+    const auto proto = As<IGsmRfProto>(m_root);
+    m_ledger.Spoil("Subscribe", E_ABORT);
+    auto* tuning = reinterpret_cast<IGsmDxrTxTuning*>(1);
+    EXPECT_HR(proto->get_GsmDxrTxTuning(&tuning), 0x84060003);
+    EXPECT_EQ(tuning, nullptr);
+
+    m_ledger.Mend("Subscribe");
+    EXPECT_HR(Get(proto, &IGsmRfProto::get_GsmDxrTxTuning)->put_Band(0), S_OK);
+    EXPECT_EQ(m_ledger.Count("Subscribe"), 2) << "an RF control that could not subscribe, and one that could";
+}
+
+// Each class of each chip, in the order of the root's fields; they end the other way round.
+TEST_F(Root, EndsItsFeaturesInTheReverseOfTheirOrder)
+{
+    SwitchLogOn();
+    m_host.Log().Settings() = {3, 0x20};
+    Get(m_root, &IGsmRf::get_GsmRfControl);
+    for (const wchar_t* chip : {L"04", L"07", L"05", L"06"}) {
+        m_host.Product().rfChip = chip;
+        Get(m_root, &IGsmRf::get_GsmRxSequence);
+    }
+    for (const wchar_t* chip : {L"04", L"05", L"07"}) {
+        m_host.Product().rfChip = chip;
+        Get(m_root, &IGsmRf::get_GsmTxPowerLevelTuning);
+    }
+    Get(m_root, &IGsmRf::get_GsmTxIqSelfTuning);
+    Get(m_root, &IGsmRf::get_GsmMultiSlot);
+    Get(m_root, &IGsmRf::get_GsmRssi);
+    Get(m_root, &IGsmRf::get_GsmRfInfo);
+    Get(As<IGsmRfProto>(m_root), &IGsmRfProto::get_GsmDxrTxTuning);
+    Get(As<IGsmRf2>(m_root), &IGsmRf2::get_GsmTxIqTuning);
+    ObjectLog();
+
+    FindJournal()->Settings() = {};
+    m_root.Reset();
+    EXPECT_THAT(ObjectLog(),
+                ElementsAre("3 -class CGsmTxIqTuning", "3 -class CGsmDxrTxTuning", "3 -class CGsmRfInfo",
+                            "3 -class CGsmRssi", "3 -class CGsmMultiSlot", "3 -class CGsmTxIqSelfTuning",
+                            "3 -class CGsmTarvoTxPowerLevelTuning", "3 -class CGsmMorabPlusTxPowerLevelTuning",
+                            "3 -class CGsmTxPowerLevelTuning", "3 -class CGsmDxrRxSequence",
+                            "3 -class CGsmMorabRxSequence", "3 -class CGsmTarvoRxSequence", "3 -class CGsmRxSequence",
+                            "3 -class CGsmRfControl", "3 -class CGsmRf"));
 }
 
 TEST_F(Root, MakesTheRfControlWithItsFirstFeatureAndEndsItLast)
