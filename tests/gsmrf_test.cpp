@@ -161,8 +161,8 @@ TEST_F(Root, LetsTwoThreadsShareAFeature)
             LONG count = 0;
             LONG band = 0;
             const bool works = rssi->ReadRssi(index, &read) == S_OK && read == dbm && info->Refresh() == S_OK &&
-                               info->get_BandCount(&count) == S_OK && count == 8 &&
-                               info->GetBand(7, &band) == S_OK && band == 7;
+                               info->get_BandCount(&count) == S_OK && count == 8 && info->GetBand(7, &band) == S_OK &&
+                               band == 7;
             *failures += works ? 0 : 1;
         }
     };

@@ -65,7 +65,8 @@ public:
 private:
     std::unique_lock<CReentrantLock> ReadingSource() const
     {
-        return m_source.ownerLock != nullptr ? std::unique_lock(*m_source.ownerLock) : std::unique_lock<CReentrantLock>();
+        return m_source.ownerLock != nullptr ? std::unique_lock(*m_source.ownerLock)
+                                             : std::unique_lock<CReentrantLock>();
     }
 
     ULONG Available(ULONG wanted) const

@@ -50,7 +50,7 @@ public:
     }
 
     // The object's one lock, also for the faces that have methods of their own.
-    virtual CReentrantLock& CallLock() const final { return CComRoot::CallLock(); }
+    CReentrantLock& CallLock() const final { return CComRoot::CallLock(); }
 
 private:
     template <class Face, class I = typename Face::Interface>

@@ -125,7 +125,8 @@ protected:
     }
 
     template <class Body>
-    HRESULT ComCall(const CTraceName& name, IDLogInterface& log, HRESULT catchAll, COuts outs, Body&& body) const noexcept
+    HRESULT ComCall(const CTraceName& name, IDLogInterface& log, HRESULT catchAll, COuts outs,
+                    Body&& body) const noexcept
     {
         return outs.Settle(ComCall(name, log, catchAll, body));
     }
@@ -152,7 +153,7 @@ protected:
     }
 
     // For work on the object's state that other objects of ours do directly, not through a COM method.
-    CReentrantLock& CallLock() const { return m_calls; }
+    virtual CReentrantLock& CallLock() const { return m_calls; }
 
 private:
     friend class CBackLink;

@@ -1,6 +1,5 @@
 #include "com_collections/double_values.h"
 
-
 namespace {
 
 constexpr CSourceUnit kUnit{R"(com_collections\collection_values_impl)"};

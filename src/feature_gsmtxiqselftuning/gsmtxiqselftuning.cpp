@@ -113,13 +113,14 @@ HRESULT ParseSelfTuningResults(const CCTestIqSelfTuningResp& reply, CGsmTxIqSelf
 
 STDMETHODIMP CGsmTxIqSelfTuning::CreateSelfTuneParameters(LONG band, IGsmTxIqSelfTuningParameters** parameters)
 {
-    return ComCall("CGsmTxIqSelfTuning::CreateSelfTuneParameters", Log(), GSMRF_E_SELF_UNEXPECTED, COuts(parameters), [&] {
-        Verify(parameters != nullptr, GSMRF_E_SELF_ARGUMENT, kUnit.Here());
-        ComPtr<CGsmTxIqSelfTuningParameters> created;
-        CheckHr(CreateInstance(created), kUnit.Here());
-        created->SetBand(band);
-        return created->QueryInterface(IID_PPV_ARGS(parameters));
-    });
+    return ComCall("CGsmTxIqSelfTuning::CreateSelfTuneParameters", Log(), GSMRF_E_SELF_UNEXPECTED, COuts(parameters),
+                   [&] {
+                       Verify(parameters != nullptr, GSMRF_E_SELF_ARGUMENT, kUnit.Here());
+                       ComPtr<CGsmTxIqSelfTuningParameters> created;
+                       CheckHr(CreateInstance(created), kUnit.Here());
+                       created->SetBand(band);
+                       return created->QueryInterface(IID_PPV_ARGS(parameters));
+                   });
 }
 
 STDMETHODIMP CGsmTxIqSelfTuning::Tune(IGsmTxIqSelfTuningParameters* parameters, IGsmTxIqSelfTuningResult** result)

@@ -1,6 +1,5 @@
 #include "feature_gsmtxiqtuning/gsmtxiqmodulatorparams.h"
 
-
 namespace {
 
 constexpr CSourceUnit kUnit{R"(feature_gsmtxiqtuning\gsmtxiqmodulatorparams)"};

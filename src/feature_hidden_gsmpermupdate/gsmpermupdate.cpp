@@ -174,8 +174,8 @@ void IGsmPermUpdateImpl::Write(IDoubleValues& values)
 }
 
 // Takes `lock` only when it has read the collection, which may be the host's and so may call anything meanwhile.
-std::vector<IGsmPermUpdateImpl::CPendingField> IGsmPermUpdateImpl::ParseIDoubleValues(IDoubleValues& values,
-                                                                                     std::unique_lock<CLock>& lock) const
+std::vector<IGsmPermUpdateImpl::CPendingField>
+IGsmPermUpdateImpl::ParseIDoubleValues(IDoubleValues& values, std::unique_lock<CLock>& lock) const
 {
     const CDLogFunctionTrace trace({kClass, "ParseIDoubleValues"}, GlobalLog());
     LONG count = 0;

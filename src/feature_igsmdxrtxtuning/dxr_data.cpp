@@ -6,6 +6,19 @@ namespace {
 
 constexpr CSourceUnit kUnit{R"(feature_igsmdxrtxtuning\dxr_data)"};
 
+// What is stored under `key`; a key that holds nothing is E_FAIL without a description.
+template <class Map>
+HRESULT TellStored(const Map& stored, LONG key, LONG* value)
+{
+    if (value == nullptr)
+        return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
+    const auto found = stored.find(key);
+    if (found == stored.end())
+        return WithoutErrorInfo(E_FAIL);
+    *value = found->second;
+    return S_OK;
+}
+
 template <class Value>
 HRESULT GetArray(SAFEARRAY** out, const std::vector<Value>& values) noexcept
 {
@@ -211,28 +224,12 @@ STDMETHODIMP CGsmDxrTxTuningResults::SetPaModeSwitchLevel(LONG position, LONG le
 
 STDMETHODIMP CGsmDxrTxTuningResults::GetPaModeSwitchLevel(LONG position, LONG* level)
 {
-    return ComCall(GlobalLog(), [&] {
-        if (level == nullptr)
-            return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
-        const auto found = m_switchLevels.find(position);
-        if (found == m_switchLevels.end())
-            return WithoutErrorInfo(E_FAIL);
-        *level = found->second;
-        return S_OK;
-    });
+    return ComCall(GlobalLog(), [&] { return TellStored(m_switchLevels, position, level); });
 }
 
 STDMETHODIMP CGsmDxrCommonTxData::GetWord(LONG key, LONG* value)
 {
-    return ComCall(GlobalLog(), [&] {
-        if (value == nullptr)
-            return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
-        const auto found = m_words.find(key);
-        if (found == m_words.end())
-            return WithoutErrorInfo(E_FAIL);
-        *value = found->second;
-        return S_OK;
-    });
+    return ComCall(GlobalLog(), [&] { return TellStored(m_words, key, value); });
 }
 
 STDMETHODIMP CGsmDxrCommonTxData::SetWord(LONG key, LONG value)

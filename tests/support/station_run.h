@@ -8,8 +8,8 @@
 
 struct CStationRun {
     HRESULT failure = S_OK;
-    std::string failedCall;          // empty when every call succeeded
-    std::string leftBehind;          // a failed call that handed something out nonetheless, which is never released
+    std::string failedCall; // empty when every call succeeded
+    std::string leftBehind; // a failed call that handed something out nonetheless, which is never released
 };
 
 // `factory` makes roots. The phone is best a fresh one, so that every run makes the same calls.
