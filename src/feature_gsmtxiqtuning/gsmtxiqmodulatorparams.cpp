@@ -7,7 +7,7 @@ constexpr const char* kClass = "CGsmTxIqModulatorParams::";
 
 } // namespace
 
-HRESULT CGsmTxIqModulatorParams::Get(const char* name, double* value, double field) const
+HRESULT CGsmTxIqModulatorParams::Get(const char* name, double* value, const double& field) const
 {
     return ComGet({kClass, name}, value, field, GSMRF_E_IQ_ARGUMENT, kUnit.Here());
 }

@@ -19,7 +19,7 @@ public:
     STDMETHODIMP put_DcOffsetQ(double value) override { return Put("put_DcOffsetQ", m_s.dcOffsetQ, value); }
 
 private:
-    HRESULT Get(const char* name, double* value, double field) const;
+    HRESULT Get(const char* name, double* value, const double& field) const;
     HRESULT Put(const char* name, double& field, double value);
 
     CIqSettings m_s;
