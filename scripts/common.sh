@@ -27,6 +27,16 @@ build() {
     cmake --build --preset "$preset" --target "${@:-all}" -- --quiet
 }
 
+# Whether the kernel runs 32-bit programs. Some run none, and there wine32 would break the wine command itself, so
+# this makes a tiny one that only exits, and tries it.
+runs_32bit_programs() {
+    local program=build/exits_32bit
+    mkdir -p build
+    printf '.globl _start\n_start:\n movl $1, %%eax\n xorl %%ebx, %%ebx\n int $0x80\n' |
+        as --32 -o "$program.o" - 2>/dev/null && ld -m elf_i386 -o "$program" "$program.o" 2>/dev/null &&
+        "$program" 2>/dev/null
+}
+
 # Keeps a Wine server up for the prefix in use until the script ends, which spares every program some seconds of
 # start-up, and registers the binaries in the prefix when that has not been done since they last changed.
 wine_prefixes=()
