@@ -1,9 +1,23 @@
-# What the scripts share: building, and the project's own Wine prefix. Sourced, not run.
+# What the scripts share: building, and the project's own Wine prefixes. Sourced, not run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$PWD
 
-export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
-bin=build/win64/bin
+export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
+
+# use_wine PRESET: runs `wine` and start_wine on the binaries of a Windows build, in a prefix of its own (build/wine
+# for win64, build/wine32 for win32). Each names its loader, because once wine32 is installed Debian's `wine` prefers
+# the 32-bit one, even for a 64-bit prefix.
+use_wine() {
+    case $1 in
+        win64) export WINEPREFIX="$root/build/wine" WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64 ;;
+        win32) export WINEPREFIX="$root/build/wine32" WINEARCH=win32 WINELOADER=/usr/lib/wine/wine ;;
+    esac
+    bin=build/$1/bin
+}
+use_wine win64
+
+wine() { "$WINELOADER" "$@"; }
 
 # build PRESET [TARGET...]
 build() {
@@ -13,14 +27,26 @@ build() {
     cmake --build --preset "$preset" --target "${@:-all}" -- --quiet
 }
 
-# Keeps a Wine server up until the script ends, which spares every program some seconds of start-up,
-# and registers the binaries in the prefix when that has not been done since they last changed.
+# Whether the kernel runs 32-bit programs. Some run none, and there wine32 would break the wine command itself, so
+# this makes a tiny one that only exits, and tries it.
+runs_32bit_programs() {
+    local program=build/exits_32bit
+    mkdir -p build
+    printf '.globl _start\n_start:\n movl $1, %%eax\n xorl %%ebx, %%ebx\n int $0x80\n' |
+        as --32 -o "$program.o" - 2>/dev/null && ld -m elf_i386 -o "$program" "$program.o" 2>/dev/null &&
+        "$program" 2>/dev/null
+}
+
+# Keeps a Wine server up for the prefix in use until the script ends, which spares every program some seconds of
+# start-up, and registers the binaries in the prefix when that has not been done since they last changed.
+wine_prefixes=()
 start_wine() {
-    [[ -d $WINEPREFIX ]] || echo "Preparing the Wine prefix in build/wine"
+    [[ -d $WINEPREFIX ]] || echo "Preparing the Wine prefix in ${WINEPREFIX#"$root/"}"
     mkdir -p "$WINEPREFIX"
-    trap 'wineserver -k || true; wineserver -w' EXIT
-    if ! { wineserver -p || true; wine wineboot; } >build/wine.log 2>&1; then
-        cat build/wine.log >&2
+    wine_prefixes+=("$WINEPREFIX")
+    trap stop_wine EXIT
+    if ! { wineserver -p || true; wine wineboot; } >"$WINEPREFIX.log" 2>&1; then
+        cat "$WINEPREFIX.log" >&2
         exit 1
     fi
 
@@ -29,4 +55,12 @@ start_wine() {
         wine "$bin/sim_register.exe"
         touch "$stamp"
     fi
+}
+
+stop_wine() {
+    local prefix
+    for prefix in "${wine_prefixes[@]}"; do
+        WINEPREFIX=$prefix wineserver -k || true
+        WINEPREFIX=$prefix wineserver -w
+    done
 }
