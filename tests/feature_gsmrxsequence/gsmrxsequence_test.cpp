@@ -412,6 +412,7 @@ TEST_F(RxSequence, StoresEachChipsValuesAndNothingElse)
     const auto dxr = Use(kDxr);
     ASSERT_HR(Tune(dxr.Get(), 0, values), S_OK);
     Sent();
+    m_host.SetAccessLevel(0); // refused before the host is asked
     EXPECT_HR(dxr->Write(values.Get()), 0x84060220);
     EXPECT_HR(dxr->WriteSigned(values.Get()), 0x84060220);
     EXPECT_THAT(Sent(), IsEmpty());
@@ -550,6 +551,10 @@ TEST_F(RxSequence, RefusesWhatItCannotSend)
     m_host.SetAccessLevel(2);
     EXPECT_HR(sequence->Tune(nullptr, values.ReleaseAndGetAddressOf()), E_ACCESSDENIED);
     EXPECT_HR(sequence->StartTune(nullptr), E_ACCESSDENIED);
+    ComPtr<IDoubleValues> storable;
+    ASSERT_HR(sequence->CreateTuningValues(0, storable.GetAddressOf()), S_OK);
+    EXPECT_HR(sequence->Write(storable.Get()), E_ACCESSDENIED);
+    EXPECT_HR(sequence->WriteSigned(storable.Get()), E_ACCESSDENIED);
     EXPECT_THAT(Sent(), IsEmpty());
     m_host.SetAccessLevel(3);
 
@@ -698,6 +703,18 @@ TEST_F(RxSequence, HandsOutTheSameObjectOnBothGetters)
     EXPECT_EQ(As<IUnknown>(first).Get(), As<IUnknown>(newest).Get());
     EXPECT_NE(As<IUnknown>(Use(kGeneric)).Get(), As<IUnknown>(newest).Get());
     EXPECT_EQ(As<IUnknown>(Use(kDxr)).Get(), As<IUnknown>(newest).Get());
+}
+
+// It goes on tuning without the root, but the root's permanent memory has gone with it.
+TEST_F(RxSequence, TunesButStoresNothingOnceItsRootHasGone)
+{
+    const auto sequence = Use(kGeneric);
+    m_root.Reset();
+    ComPtr<IDoubleValues> values;
+    ASSERT_HR(Tune(sequence.Get(), 0, values), S_OK);
+    Sent();
+    EXPECT_HR(sequence->Write(values.Get()), 0x84060004);
+    EXPECT_THAT(Sent(), IsEmpty());
 }
 
 TEST_F(RxSequence, KeepsASetUsableAfterItsSequenceAndRoot)
