@@ -412,6 +412,7 @@ TEST_F(RxSequence, StoresEachChipsValuesAndNothingElse)
     const auto dxr = Use(kDxr);
     ASSERT_HR(Tune(dxr.Get(), 0, values), S_OK);
     Sent();
+    m_host.SetAccessLevel(0); // refused before the host is asked
     EXPECT_HR(dxr->Write(values.Get()), 0x84060220);
     EXPECT_HR(dxr->WriteSigned(values.Get()), 0x84060220);
     EXPECT_THAT(Sent(), IsEmpty());
@@ -550,6 +551,10 @@ TEST_F(RxSequence, RefusesWhatItCannotSend)
     m_host.SetAccessLevel(2);
     EXPECT_HR(sequence->Tune(nullptr, values.ReleaseAndGetAddressOf()), E_ACCESSDENIED);
     EXPECT_HR(sequence->StartTune(nullptr), E_ACCESSDENIED);
+    ComPtr<IDoubleValues> storable;
+    ASSERT_HR(sequence->CreateTuningValues(0, storable.GetAddressOf()), S_OK);
+    EXPECT_HR(sequence->Write(storable.Get()), E_ACCESSDENIED);
+    EXPECT_HR(sequence->WriteSigned(storable.Get()), E_ACCESSDENIED);
     EXPECT_THAT(Sent(), IsEmpty());
     m_host.SetAccessLevel(3);
 
@@ -571,10 +576,12 @@ TEST_F(RxSequence, RefusesWhatItCannotSend)
         EXPECT_HR(sequence->Tune(ParametersFor(sequence.Get(), 0).Get(), values.ReleaseAndGetAddressOf()), hr);
     }
 
-    // The band of the set that the sequence made last decides.
+    // The band of the set that the sequence made last decides, once the phone has run the sequence.
+    Sent();
     ParametersFor(sequence.Get(), 5);
     const auto tarvoSet = ParametersFor(Use(kTarvo).Get(), 6);
     EXPECT_HR(sequence->Tune(tarvoSet.Get(), values.ReleaseAndGetAddressOf()), 0x8406021B);
+    EXPECT_THAT(Sent(), ElementsAre(kStop, StartsWith("F1: 23 ")));
     ParametersFor(sequence.Get(), 0);
     EXPECT_HR(sequence->Tune(tarvoSet.Get(), values.ReleaseAndGetAddressOf()), S_OK);
     double offset = 0;
@@ -700,6 +707,45 @@ TEST_F(RxSequence, HandsOutTheSameObjectOnBothGetters)
     EXPECT_EQ(As<IUnknown>(Use(kDxr)).Get(), As<IUnknown>(newest).Get());
 }
 
+// The time-out of a run stays on the sequence's own stream until a new connection gives it another; its values are
+// stored on the root's.
+TEST_F(RxSequence, KeepsTheTimeOutOfItsLastRunOnItsOwnStream)
+{
+    const auto sequence = Use(kGeneric);
+    const auto set = ParametersFor(sequence.Get(), 0);
+    ASSERT_HR(set->put_Timeout(1234), S_OK);
+    ComPtr<IDoubleValues> values;
+    ASSERT_HR(sequence->Tune(set.Get(), values.GetAddressOf()), S_OK);
+    ComPtr<IDoubleValues> frequencies;
+    ASSERT_HR(sequence->GetChannelFrequencies(0, frequencies.GetAddressOf()), S_OK);
+    ASSERT_HR(sequence->Write(values.Get()), S_OK);
+
+    std::vector<DWORD> own;
+    std::vector<DWORD> root;
+    for (const CSentFrame& frame : m_host.Connection().TakeSent())
+        (frame.client == kGeneric.className ? own : root).push_back(frame.receiveTimeOut.value_or(0));
+    EXPECT_THAT(own, ElementsAre(5000, 1234, 1234)) << "the RF stop, the run, the channel list";
+    EXPECT_THAT(root, AllOf(Not(IsEmpty()), Each(5000)));
+
+    m_host.Link().Reconnect();
+    ASSERT_HR(sequence->GetChannelFrequencies(1, frequencies.ReleaseAndGetAddressOf()), S_OK);
+    const auto renewed = m_host.Connection().TakeSent();
+    ASSERT_EQ(renewed.size(), 1U);
+    EXPECT_EQ(renewed[0].receiveTimeOut, 5000U);
+}
+
+// It goes on tuning without the root, but the root's permanent memory has gone with it.
+TEST_F(RxSequence, TunesButStoresNothingOnceItsRootHasGone)
+{
+    const auto sequence = Use(kGeneric);
+    m_root.Reset();
+    ComPtr<IDoubleValues> values;
+    ASSERT_HR(Tune(sequence.Get(), 0, values), S_OK);
+    Sent();
+    EXPECT_HR(sequence->Write(values.Get()), 0x84060004);
+    EXPECT_THAT(Sent(), IsEmpty());
+}
+
 TEST_F(RxSequence, KeepsASetUsableAfterItsSequenceAndRoot)
 {
     ComPtr<IGsmRxParameters> rx;
@@ -734,6 +780,11 @@ TEST_F(RxSequence, FeedsTheMeasuredAfcBackOnlyOnTheGenericChip)
         const auto rx = Get(ParametersFor(Use(chip).Get(), 1), &IGsmRxSequenceParameters::get_RxParameters);
         EXPECT_EQ(Get(rx, &IGsmRxParameters::get_Afc), chip.code == kGeneric.code ? -300 : 0);
     }
+
+    // The sequence keeps what it measured when another phone is announced.
+    m_host.AnnounceProduct(true, true, true);
+    const auto rx = Get(ParametersFor(Use(kGeneric).Get(), 1), &IGsmRxSequenceParameters::get_RxParameters);
+    EXPECT_EQ(Get(rx, &IGsmRxParameters::get_Afc), -300);
 }
 
 TEST_F(RxSequence, RefreshesTheIndexesOnceAfterEachNewProduct)

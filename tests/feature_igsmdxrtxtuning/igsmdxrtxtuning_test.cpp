@@ -436,6 +436,17 @@ TEST_F(DxrTxTuning, WritesZerosForResultsThatWereNeverCalculated)
     EXPECT_EQ(Get(levels, &IGsmDxrPowerLevels::get_Count), 0);
 }
 
+// Its records go on its own stream, not through the root's permanent memory.
+TEST_F(DxrTxTuning, WritesItsRecordsOnceItsRootHasGone)
+{
+    const auto tuning = FromRoot();
+    m_root.Reset();
+    ASSERT_HR(tuning->put_Band(2), S_OK);
+    EXPECT_HR(tuning->WriteTuningTables(Get(tuning, &IGsmDxrTxTuning::CreateTxTuningResults).Get()), S_OK);
+    EXPECT_HR(tuning->WriteCommonTxData(Get(tuning, &IGsmDxrTxTuning::CreateCommonTxData).Get()), S_OK);
+    EXPECT_THAT(m_host.Phone().Memory().GetRecords(), SizeIs(4));
+}
+
 TEST_F(DxrTxTuning, LogsEachRecordJustBeforeItWritesIt)
 {
     const auto tuning = FromRoot();
