@@ -453,7 +453,7 @@ void Run(Simulator::CHost& host)
                 "no growth", inUseAfterMany <= inUseAfterFew);
     std::printf("%-66s %.0f / %.0f / %.0f bytes\n", "all heap in use after 1,000 / 10,000 / 100,000 of them",
                 static_cast<double>(allAfterFew), static_cast<double>(allAfterSome), static_cast<double>(allAfterMany));
-    PrintFigure("DLL heap in use after 1,000 roots, each through every feature, against 1",
+    PrintFigure("DLL heap in use after 1,000 roots through every feature, against 1",
                 Format("%+.0f bytes (%.0f / %.0f)", static_cast<double>(inUseAfterRoots - inUseAfterRoot),
                        static_cast<double>(inUseAfterRoots), static_cast<double>(inUseAfterRoot)),
                 "no growth", inUseAfterRoots <= inUseAfterRoot);
