@@ -1,4 +1,5 @@
-// The life of a COM object: its reference count, the lock it holds on the module, and links back to it.
+// The life of a COM object and of its calls: its reference count, the lock it holds on the module, the lock by which
+// it serves one call at a time, the out-pointers of a call, and links back to the object.
 #pragma once
 
 #include "diagnostics/boundary.h"
@@ -40,6 +41,7 @@ public:
         }
     }
 
+    // Gives back `hr`; when that is a failure, having first taken back what the out-pointers hold.
     HRESULT Settle(HRESULT hr) const noexcept
     {
         for (IUnknown** out : m_outs) {
