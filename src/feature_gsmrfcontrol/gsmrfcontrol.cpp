@@ -71,14 +71,12 @@ STDMETHODIMP CGsmRfControl::CreateRxParameters(IGsmRxParameters** parameters)
 {
     return ComCall("CGsmRfControl::CreateRxParameters", Log(), COuts(parameters), [&] {
         Verify(parameters != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(218));
-        ComPtr<IGsmRxParameters> rx;
-        CheckHr(CreateObject<CGsmRxParameters>(rx.GetAddressOf(), GetSubsystemAccess()), kUnit.At(222));
+        CheckHr(CreateObject<CGsmRxParameters>(parameters, GetSubsystemAccess()), kUnit.At(222));
 
         if (!m_isAfcValid)
             ReadDefaultAfc();
-        rx->put_Afc(m_afc);
+        (*parameters)->put_Afc(m_afc);
         LogText(Log(), "Returning IGsmRxParameters: ");
-        *parameters = rx.Detach();
         return S_OK;
     });
 }
@@ -87,12 +85,10 @@ STDMETHODIMP CGsmRfControl::CreateTxParameters(IGsmTxParameters** parameters)
 {
     return ComCall("CGsmRfControl::CreateTxParameters", Log(), COuts(parameters), [&] {
         Verify(parameters != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(338));
-        ComPtr<IGsmTxParameters> tx;
-        CheckHr(CreateObject<CGsmTxParameters>(tx.GetAddressOf(), GetSubsystemAccess()), kUnit.At(342));
+        CheckHr(CreateObject<CGsmTxParameters>(parameters, GetSubsystemAccess()), kUnit.At(342));
 
-        tx->put_Afc(m_afc);
+        (*parameters)->put_Afc(m_afc);
         LogText(Log(), "Returning IGsmTxParameters: ");
-        *parameters = tx.Detach();
         return S_OK;
     });
 }

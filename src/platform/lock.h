@@ -1,5 +1,5 @@
 // The DLL's two locks. Neither allocates once it is made, neither can throw, and neither keeps anything after it ends.
-// std::mutex is no such lock here: see docs/architecture.md.
+// The standard library's mutexes are no such locks with this toolchain: see docs/architecture.md.
 #pragma once
 
 #include <windows.h>
