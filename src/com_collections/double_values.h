@@ -18,7 +18,12 @@ public:
     STDMETHODIMP get_Name(BSTR* name) override;
     STDMETHODIMP get_Value(double* value) override;
 
-    void SetValue(double value) { m_value = value; }
+    // For the collection that holds it, which reaches it directly and not through a COM method.
+    void SetValue(double value)
+    {
+        const std::lock_guard serving(CallLock());
+        m_value = value;
+    }
 
 private:
     const LONG m_identifier;
