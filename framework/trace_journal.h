@@ -3,10 +3,16 @@
 
 #include <kv_host.h>
 
+// How the exports are declared. 32-bit builds of the library may pop their arguments or not; the sub-system calls them
+// so that either works. A simulated library is built the other way by defining this as __cdecl.
+#ifndef LIBRARY_CALL
+#define LIBRARY_CALL WINAPI
+#endif
+
 extern "C" {
 
-LONG WINAPI GetSharedMemory(KvTraceSettings** settings);
-LONG WINAPI WriteUnformattedData(LONG level, const char* source, const BYTE* bytes, ULONG count);
-LONG WINAPI WriteUnformattedData2(LONG level, const char* name, LONG id, const BYTE* bytes, ULONG count);
+LONG LIBRARY_CALL GetSharedMemory(KvTraceSettings** settings);
+LONG LIBRARY_CALL WriteUnformattedData(LONG level, const char* source, const BYTE* bytes, ULONG count);
+LONG LIBRARY_CALL WriteUnformattedData2(LONG level, const char* name, LONG id, const BYTE* bytes, ULONG count);
 
 } // extern "C"

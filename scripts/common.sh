@@ -37,6 +37,16 @@ runs_32bit_programs() {
         "$program" 2>/dev/null
 }
 
+# Whether the 32-bit build can be run here, after installing what that needs; otherwise says what is left out.
+# The try needs the assembler and linker, which come with g++. Where the packages cannot be installed, as for a user
+# without the right to, the 64-bit work still goes on.
+can_run_win32() {
+    local what=$1
+    runs_32bit_programs && scripts/setup g++-mingw-w64-i686-posix wine32:i386 && return 0
+    echo "Skipping the 32-bit $what: this machine runs no 32-bit programs, or cannot have wine32."
+    return 1
+}
+
 # Keeps a Wine server up for the prefix in use until the script ends, which spares every program some seconds of
 # start-up, and registers the binaries in the prefix when that has not been done since they last changed.
 wine_prefixes=()

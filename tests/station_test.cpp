@@ -109,4 +109,34 @@ TEST_P(EveryAllocation, FailsAloneAndLeavesNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(Shards, EveryAllocation, Range(0, kShards));
 
+// On 32-bit Windows nothing in a library says whether its exports pop their arguments (stdcall) or leave them to the
+// caller (cdecl). The station's work, exchanges and log records included, goes through with either.
+TEST(Libraries, ServeAStationWhetherTheirExportsPopTheirArgumentsOrNot)
+{
+    const struct {
+        std::string link;
+        std::string journal;
+    } cases[] = {
+        {BinFolder(), BinFolder()},
+        {VariantFolder("link_cdecl"), VariantFolder("journal_cdecl")},
+    };
+    for (const auto& [link, journal] : cases) {
+        SCOPED_TRACE(link);
+        CScratchRegistry registry;
+        registry.Set("Communication API", "StreamsDll", CScratchRegistry::Text(link));
+        registry.Set("Diagnostic Log", "DiagnosticLogFilesPath", CScratchRegistry::Text(journal));
+        registry.Set("OXV Server API", "Message DLL", CScratchRegistry::Text(BinFolder() + "\\kv_server_msg.dll"));
+        CLoadedDll dll(journal);
+        ASSERT_NE(FindJournal(journal), nullptr);
+        FindJournal(journal)->Settings() = {3, 0x20};
+
+        Simulator::CHost host;
+        PrepareGenericPhone(host);
+        EXPECT_EQ(RunStation(*dll.RootFactory().Get(), host).failedCall, "");
+        EXPECT_TRUE(host.HasEverythingBack());
+        EXPECT_THAT(ReadLog(FindJournal(journal)->Take()), AllOf(Contains("3 >CGsmMultiSlotBursts::SetBandDefaults"),
+                                                                 Contains("3 <CGsmMultiSlotBursts::SetBandDefaults")));
+    }
+}
+
 } // namespace

@@ -35,7 +35,7 @@ HRESULT Forward(DWORD stream, Method method, Arguments&&... arguments)
 
 } // namespace
 
-HRESULT WINAPI VTPRegister(IUnknown* connection, DWORD* stream, const wchar_t* client, DWORD registration)
+HRESULT LIBRARY_CALL VTPRegister(IUnknown* connection, DWORD* stream, const wchar_t* client, DWORD registration)
 {
     ComPtr<IPhoneLine> line;
     if (connection == nullptr || registration != kVtpRegistration ||
@@ -52,7 +52,7 @@ HRESULT WINAPI VTPRegister(IUnknown* connection, DWORD* stream, const wchar_t* c
     return hr;
 }
 
-HRESULT WINAPI VTPUnregister(DWORD stream)
+HRESULT LIBRARY_CALL VTPUnregister(DWORD stream)
 {
     const HRESULT hr = Forward(stream, &IPhoneLine::Unregister);
     const std::lock_guard lock(g_mutex);
@@ -60,41 +60,41 @@ HRESULT WINAPI VTPUnregister(DWORD stream)
     return hr;
 }
 
-HRESULT WINAPI VTPSend(DWORD stream, const BYTE* frame, DWORD length, DWORD type, DWORD mode, DWORD timeOut, void*,
-                       void*, void*, DWORD* ticket)
+HRESULT LIBRARY_CALL VTPSend(DWORD stream, const BYTE* frame, DWORD length, DWORD type, DWORD mode, DWORD timeOut,
+                             void*, void*, void*, DWORD* ticket)
 {
     if (type != kVexloFrame || mode != kVtpSendMode || ticket == nullptr)
         return E_INVALIDARG;
     return Forward(stream, &IPhoneLine::Send, std::span(frame, length), timeOut);
 }
 
-HRESULT WINAPI VTPReceive(DWORD stream, BYTE** buffer, DWORD* bufferSize, DWORD* length, DWORD*, DWORD*, DWORD timeOut,
-                          void*, void*, void*)
+HRESULT LIBRARY_CALL VTPReceive(DWORD stream, BYTE** buffer, DWORD* bufferSize, DWORD* length, DWORD*, DWORD*,
+                                DWORD timeOut, void*, void*, void*)
 {
     return Forward(stream, &IPhoneLine::Receive, std::span(*buffer, *bufferSize), *length, timeOut);
 }
 
-HRESULT WINAPI VTPClearBuffer(DWORD stream)
+HRESULT LIBRARY_CALL VTPClearBuffer(DWORD stream)
 {
     return Forward(stream, &IPhoneLine::Clear);
 }
 
-HRESULT WINAPI VTPGetObjectID(DWORD stream, BYTE* objectId)
+HRESULT LIBRARY_CALL VTPGetObjectID(DWORD stream, BYTE* objectId)
 {
     return Forward(stream, &IPhoneLine::GetObjectId, *objectId);
 }
 
-HRESULT WINAPI VTPEnableObjectIDFilter(DWORD stream, BOOL enable)
+HRESULT LIBRARY_CALL VTPEnableObjectIDFilter(DWORD stream, BOOL enable)
 {
     return Forward(stream, &IPhoneLine::EnableFilter, enable != FALSE);
 }
 
-HRESULT WINAPI VTPReleaseObjectID(DWORD stream)
+HRESULT LIBRARY_CALL VTPReleaseObjectID(DWORD stream)
 {
     return Forward(stream, &IPhoneLine::ReleaseObjectId);
 }
 
-HRESULT WINAPI VTPGetUTID(BYTE* transactionId)
+HRESULT LIBRARY_CALL VTPGetUTID(BYTE* transactionId)
 {
     *transactionId = ++g_lastTransaction;
     return S_OK;

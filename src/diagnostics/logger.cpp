@@ -30,7 +30,7 @@ CLoggerT<Lock>::CLoggerT()
         return;
     const auto write = library.Find<decltype(WriteUnformattedData)>("WriteUnformattedData");
     const auto getSharedMemory = library.Find<decltype(GetSharedMemory)>("GetSharedMemory");
-    if (write == nullptr || getSharedMemory == nullptr)
+    if (!write || !getSharedMemory)
         return;
 
     m_write = write;
@@ -54,7 +54,7 @@ template <class Lock>
 void CLoggerT<Lock>::Write(ELogLevel level, const CDLogRecord& record)
 {
     const std::lock_guard lock(m_lock);
-    if (m_write != nullptr)
+    if (m_write)
         m_write(static_cast<LONG>(level), "", record.Bytes(), record.Length());
 }
 
@@ -62,7 +62,7 @@ template <class Lock>
 void CLoggerT<Lock>::WriteNamed(ELogLevel level, const char* name, std::int32_t id, const CDLogRecord& record)
 {
     const std::lock_guard lock(m_lock);
-    if (m_writeNamed != nullptr)
+    if (m_writeNamed)
         m_writeNamed(static_cast<LONG>(level), name, id, record.Bytes(), record.Length());
 }
 

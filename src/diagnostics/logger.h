@@ -25,8 +25,8 @@ public:
 private:
     Lock m_lock;
     CLibrary m_library;
-    decltype(&WriteUnformattedData) m_write = nullptr;
-    decltype(&WriteUnformattedData2) m_writeNamed = nullptr;
+    CLibraryFunction<decltype(WriteUnformattedData)> m_write;
+    CLibraryFunction<decltype(WriteUnformattedData2)> m_writeNamed;
 };
 
 extern template class CLoggerT<DLog_CCriticalSection>;

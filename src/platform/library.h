@@ -1,6 +1,8 @@
 // Loading DLLs, and finding the module that this code is part of.
 #pragma once
 
+#include "platform/library_function.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -19,9 +21,10 @@ public:
     explicit operator bool() const { return m_module != nullptr; }
     HMODULE Handle() const { return m_module.get(); }
 
-    // Null when the library has no such export.
-    template <class Function = void()>
-    Function* Find(const char* name) const
+    bool Exports(const char* name) const { return GetProcAddress(Handle(), name) != nullptr; }
+    // Empty when the library has no such export.
+    template <class Function>
+    CLibraryFunction<Function> Find(const char* name) const
     {
         return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(GetProcAddress(Handle(), name)));
     }

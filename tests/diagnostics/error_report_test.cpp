@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 using namespace testing;
@@ -145,9 +146,12 @@ TEST(LibraryPath, IsBesideTheModuleOrInKvLibsOrInTheCommonFolder)
     std::ofstream(shared + R"(\elsewhere.dll)").put('x');
     EXPECT_EQ(GetProductApiLibraryPath("elsewhere.dll"), shared + R"(\elsewhere.dll)");
 
+    // Windows gives a 32-bit process on a 64-bit system the common folder of "Program Files (x86)".
     std::filesystem::remove_all(shared);
+    const char* common = std::getenv("CommonProgramFiles");
+    ASSERT_NE(common, nullptr);
     EXPECT_EQ(GetProductApiLibraryPath("elsewhere.dll"),
-              R"(C:\Program Files\Common Files\Kalvane\Oxv\Product API Libraries\elsewhere.dll)");
+              std::string(common) + R"(\Kalvane\Oxv\Product API Libraries\elsewhere.dll)");
 }
 
 } // namespace

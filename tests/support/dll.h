@@ -10,12 +10,16 @@ inline const CLSID kRootClass = Guid(L"{fab0ad37-64ae-4159-9428-80c2e51ecb04}");
 // Must be able to go when the test is over.
 class CLoadedDll {
 public:
+    CLoadedDll() = default;
+    // For a registry that has the DLL load its log library from another folder.
+    explicit CLoadedDll(std::string journalFolder) : m_journalFolder(std::move(journalFolder)) {}
+
     ~CLoadedDll()
     {
         EXPECT_HR(CanUnloadNow(), S_OK);
-        EXPECT_NE(FindJournal(), nullptr);
+        EXPECT_NE(FindJournal(m_journalFolder), nullptr);
         FreeLibrary(m_dll);
-        EXPECT_EQ(FindJournal(), nullptr) << "the log library outlives the DLL";
+        EXPECT_EQ(FindJournal(m_journalFolder), nullptr) << "the log library outlives the DLL";
     }
 
     HRESULT CanUnloadNow() const { return Export<decltype(DllCanUnloadNow)>("DllCanUnloadNow")(); }
@@ -39,6 +43,7 @@ private:
         return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(m_dll, name)));
     }
 
+    std::string m_journalFolder = BinFolder();
     HMODULE m_dll = LoadLibraryA((BinFolder() + "\\kv_gsmrf_impl.dll").c_str());
 };
 

@@ -87,10 +87,10 @@ HRESULT CCmnVtpDll::GetFunctionAddresses()
     // A library that lacks any function of its version is not to be trusted, whether we call that function or not.
     const char* firstMissing = nullptr;
     const auto require = [&](const char* name) {
-        if (firstMissing == nullptr && m_library.Find(name) == nullptr)
+        if (firstMissing == nullptr && !m_library.Exports(name))
             firstMissing = name;
     };
-    const auto resolve = [&]<class Function>(const char* name, Function*& function) {
+    const auto resolve = [&]<class Function>(const char* name, CLibraryFunction<Function>& function) {
         require(name);
         function = m_library.Find<Function>(name);
     };

@@ -16,15 +16,15 @@ public:
     HRESULT Initialize();
 
     // To be called only after Initialize has succeeded.
-    decltype(&::VTPRegister) VTPRegister = nullptr;
-    decltype(&::VTPUnregister) VTPUnregister = nullptr;
-    decltype(&::VTPSend) VTPSend = nullptr;
-    decltype(&::VTPReceive) VTPReceive = nullptr;
-    decltype(&::VTPClearBuffer) VTPClearBuffer = nullptr;
-    decltype(&::VTPGetObjectID) VTPGetObjectID = nullptr;
-    decltype(&::VTPEnableObjectIDFilter) VTPEnableObjectIDFilter = nullptr;
-    decltype(&::VTPReleaseObjectID) VTPReleaseObjectID = nullptr;
-    decltype(&::VTPGetUTID) VTPGetUTID = nullptr;
+    CLibraryFunction<decltype(::VTPRegister)> VTPRegister;
+    CLibraryFunction<decltype(::VTPUnregister)> VTPUnregister;
+    CLibraryFunction<decltype(::VTPSend)> VTPSend;
+    CLibraryFunction<decltype(::VTPReceive)> VTPReceive;
+    CLibraryFunction<decltype(::VTPClearBuffer)> VTPClearBuffer;
+    CLibraryFunction<decltype(::VTPGetObjectID)> VTPGetObjectID;
+    CLibraryFunction<decltype(::VTPEnableObjectIDFilter)> VTPEnableObjectIDFilter;
+    CLibraryFunction<decltype(::VTPReleaseObjectID)> VTPReleaseObjectID;
+    CLibraryFunction<decltype(::VTPGetUTID)> VTPGetUTID;
 
 private:
     HRESULT LoadStreamsDll();
