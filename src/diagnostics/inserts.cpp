@@ -1,5 +1,6 @@
 #include "diagnostics/inserts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -49,6 +50,17 @@ bool AppendFilled(std::string& result, std::string_view text, Inserts inserts)
     return isComplete;
 }
 
+// Flags, a width, a precision and one integer conversion, as in "08X" or ".3d": nothing that would read another
+// argument ("*") or another type.
+bool IsIntegerFormat(std::string_view format)
+{
+    const std::size_t flags = std::min(format.find_first_not_of("-+ #0"), format.size());
+    std::size_t end = std::min(format.find_first_not_of("0123456789", flags), format.size());
+    if (end < format.size() && format[end] == '.')
+        end = std::min(format.find_first_not_of("0123456789", end + 1), format.size());
+    return end + 1 == format.size() && std::string_view("diuxX").find(format.back()) != std::string_view::npos;
+}
+
 } // namespace
 
 std::string CInsert::ToText(std::string_view format) const
@@ -57,9 +69,7 @@ std::string CInsert::ToText(std::string_view format) const
         return std::string(*text);
 
     const auto number = std::get<std::int64_t>(m_value);
-    const bool isIntegerFormat = !format.empty() && format.find_first_not_of("0123456789") == format.size() - 1 &&
-                                 std::string_view("diuxX").find(format.back()) != std::string_view::npos;
-    if (!isIntegerFormat)
+    if (!IsIntegerFormat(format))
         return std::to_string(number);
 
     char text[32] = {};

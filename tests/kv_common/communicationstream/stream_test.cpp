@@ -132,7 +132,9 @@ TEST_F(Stream, GivesEachFaultItsCodeAndThenWorksAgain)
         {Refusal(ERefusal::NotIdentified), 0x8403002C, "The phone's software does not know the request (resource 35, "},
         {Refusal(ERefusal::NotReachable), 0x8403002D, "The phone could not deliver the request to its server"},
         {Refusal(ERefusal::NotAuthenticated), 0x8403002E, "The phone refused the request"},
-        {Altered([](Bytes& frame) { frame.pop_back(); }), 0x8403000D, "The phone's reply is not as long as it says"},
+        {Altered([](Bytes& frame) { frame.pop_back(); }), 0x8403000D,
+         "The phone's reply is not as long as it says (Oxv::ServerApi::Perm::CPmRecordSizeQueryResp::SetData(), "
+         "13 bytes after the header, 14 declared)."},
         {Altered(cut), 0x84030016, "The phone's reply ends too early"},
         {Altered([&](Bytes& frame) { cut(frame), ++frame[8]; }), 0x84030016, "The phone's reply ends too early"},
         {Frames({Bytes()}), 0x8403000B, "The phone's reply is shorter than its header"},
@@ -210,7 +212,10 @@ TEST_F(Stream, SendsNothingThatCannotBeEncodedOrStamped)
     ASSERT_HR(Open(), S_OK);
     CPmRecordSizeQueryReq outOfRange(0x10000, 0);
     EXPECT_HR(m_stream->Send(outOfRange), 0x84030024);
-    EXPECT_EQ(TakeErrorInfo().source, R"(.\helpers\encoder(904) : Error: )");
+    const CErrorInfo info = TakeErrorInfo();
+    EXPECT_EQ(info.description, "A setting is out of range for its unsigned field "
+                                "(Oxv::ServerApi::Perm::CPmRecordSizeQueryReq::GetData(), value 65536, 16 bits).\r\n");
+    EXPECT_EQ(info.source, R"(.\helpers\encoder(904) : Error: )");
 
     CKplMessage headerOnly(m_log);
     CMessage cutHeader(EMessageType::Vexlo, m_log);
