@@ -70,6 +70,7 @@ struct CRxChip {
     std::size_t afcFedBackAt;
 
     // A wait that receives fewer bytes than these waits once more, for the reply proper.
+    static constexpr std::size_t kNoSecondWait = 0;
     std::size_t shortestFirstFrame;
     // Whether a failed wait for the results is written to the log, with the failure's location.
     bool logsWaitFailure;

@@ -23,9 +23,9 @@ constexpr std::size_t kStatusAt = 12;
 constexpr std::size_t kShortestFailure = 14;
 constexpr std::uint8_t kRxSequenceId = 35;
 
-constexpr double kPerStep = 1.0 / 64;
+// Levels, accuracies and offsets go in steps of 1/64 dB or dBm.
 constexpr int kFractionBits = 6;
-constexpr std::uint32_t kAmSteps = 256;
+constexpr double kStepsPerDb = 1 << kFractionBits;
 constexpr std::uint32_t kChannelSpacing = 200000; // Hz
 constexpr std::uint32_t kChannelCentre = 67710;   // Hz above the channel's lower edge
 
@@ -103,9 +103,9 @@ double ValueOf(ERxWord word, std::uint32_t raw)
     const auto asSigned = static_cast<std::int16_t>(raw);
     switch (word) {
     case ERxWord::Signed64:
-        return asSigned * kPerStep;
+        return asSigned / kStepsPerDb;
     case ERxWord::Unsigned64:
-        return raw * kPerStep;
+        return raw / kStepsPerDb;
     case ERxWord::Signed:
         return asSigned;
     case ERxWord::Unsigned:
@@ -185,7 +185,7 @@ std::int16_t ScaledLevel(double dbm)
 
 std::uint16_t ScaledAccuracy(double db)
 {
-    return static_cast<std::uint16_t>(Truncate(db * 64 + 0.5));
+    return static_cast<std::uint16_t>(Truncate(db * kStepsPerDb + 0.5));
 }
 
 std::uint32_t WholeLevel(double dbm)

@@ -38,11 +38,15 @@ HRESULT RxSequenceStatusToHr(std::uint32_t status, std::uint32_t failedStep);
 // What the host gets, as the DSP's table turns the slope's raw word into it.
 std::uint16_t AfcSlope(std::uint32_t raw);
 
+// An AM suppression register from this on is a value in steps of 1/kAmSteps; below it, a count of steps below one
+// without its sign.
+inline constexpr std::uint32_t kAmSteps = 256;
+
 // value × 2^bits, rounded half away from zero.
 std::int64_t RoundToFixedPoint(double value, int bits);
-// A level for the request, in 1/64 dBm: the low 16 bits of the rounded value.
+// A level for the request, or a signed stored offset, in 1/64 dB(m): the low 16 bits of the rounded value.
 std::int16_t ScaledLevel(double dbm);
-// An accuracy for the request, in 1/64 dB: the low 16 bits, rounded half up.
+// An accuracy for the request, or an unsigned stored offset, in 1/64 dB: the low 16 bits, rounded half up.
 std::uint16_t ScaledAccuracy(double db);
 // A level that the request takes in whole dBm, without its sign. One beyond 32 bits stays beyond any field.
 std::uint32_t WholeLevel(double dbm);

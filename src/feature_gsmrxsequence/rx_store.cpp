@@ -5,9 +5,7 @@
 
 namespace {
 
-constexpr int kFractionBits = 6;
-constexpr double kAmSteps = 256;
-constexpr double kLastAmRegister = 255;
+constexpr double kLastAmRegister = kAmSteps - 1;
 constexpr std::int64_t kChannelFilterScale = 33;
 constexpr std::int64_t kPairShift = 32;
 
@@ -26,9 +24,7 @@ double StoredAmRegister(double value)
 
 double StoredOffset(double value, bool isSigned)
 {
-    if (isSigned)
-        return static_cast<std::int16_t>(RoundToFixedPoint(value, kFractionBits));
-    return static_cast<std::uint16_t>(Truncate(value * 64 + 0.5));
+    return isSigned ? double(ScaledLevel(value)) : double(ScaledAccuracy(value));
 }
 
 double StoredChannelFilter(double value)

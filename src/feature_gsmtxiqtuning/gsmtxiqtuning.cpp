@@ -86,8 +86,6 @@ HRESULT LogFailure(IDLogInterface& log, const char* heading, const Oxv::CHrExcep
     return failure.GetHr();
 }
 
-constexpr const char* kPmmError = "Error in PMM operation. Error description: ";
-
 Bytes ReadWholeRecord(CPermanentMemory& memory, std::uint32_t record)
 {
     memory.SetGroupID(kTuningGroup);
@@ -117,7 +115,7 @@ STDMETHODIMP CGsmTxIqTuning::ReadModulatorParams(LONG band, IGsmTxIqModulatorPar
             CPermanentMemory memory(*this, Log());
             content = ReadWholeRecord(memory, record);
         } catch (const Oxv::CHrException& failure) {
-            LogFailure(Log(), kPmmError, failure);
+            LogFailure(Log(), CPermanentMemory::kFailureHeading, failure);
             return Error(GSMRF_E_IQ_FAILED);
         }
 
@@ -155,7 +153,7 @@ STDMETHODIMP CGsmTxIqTuning::WriteModulatorParams(LONG band, IGsmTxIqModulatorPa
         } catch (const Oxv::CHrException& failure) {
             if (failure.GetHr() == kNoReply)
                 return WithoutErrorInfo(GSMRF_E_IQ_FAILED);
-            return LogFailure(Log(), kPmmError, failure);
+            return LogFailure(Log(), CPermanentMemory::kFailureHeading, failure);
         }
 
         // The DSP goes on with the values that it has until it is told to read them again.

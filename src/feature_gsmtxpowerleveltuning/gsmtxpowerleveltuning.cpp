@@ -4,6 +4,7 @@
 #include "feature_gsmtxpowerleveltuning/feature_query.h"
 #include "feature_gsmtxpowerleveltuning/gsmtxsequence.h"
 #include "feature_gsmtxpowerleveltuning/sequence_levels.h"
+#include "feature_hidden_gsmpermupdate/permanentmemory.h"
 #include "kv_common/create_object.h"
 
 #include <wkm_common_dsp_test_kpl.h>
@@ -111,7 +112,7 @@ STDMETHODIMP CTxPowerLevelTuning::Read(LONG band, LONG edge, LONG paMode, IDoubl
                 AddCoefficient(**values, id, ReadValue(KindOf(m_chip, id), value), At(1277));
             return S_OK;
         } catch (const Oxv::CHrException& failure) {
-            LogText(Log(), ("Error in PMM operation. Error description: " + failure.GetText()).c_str());
+            LogText(Log(), (CPermanentMemory::kFailureHeading + failure.GetText()).c_str());
             return Error(failure.GetHr());
         }
     });

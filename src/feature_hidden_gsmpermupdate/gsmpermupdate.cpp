@@ -133,7 +133,7 @@ void IGsmPermUpdateImpl::ConvertIndexes(const CIndexTable& staticTable, const CR
                 m_table.emplace(id, CPlace{reported.record, place.offset, place.size});
         }
     } catch (const Oxv::CHrException& cause) {
-        FailIndexes("Error in PMM operation. Error description: ", cause, 887);
+        FailIndexes(CPermanentMemory::kFailureHeading, cause, 887);
     }
 }
 

@@ -8,6 +8,8 @@ public:
     // The statuses from which a caller can recover.
     static constexpr std::uint32_t kOutOfRecord = 10;
     static constexpr std::uint32_t kRecordNotFound = 17;
+    // What the log says before the description of a failed operation.
+    static constexpr const char* kFailureHeading = "Error in PMM operation. Error description: ";
 
     // Uses the default stream of `owner`.
     CPermanentMemory(CConnectionClientImpl& owner, IDLogInterface& log) : m_owner(owner), m_log(log) {}
