@@ -6,6 +6,7 @@
 #include <ocidl.h>
 
 #include <map>
+#include <memory>
 
 // Has an identity of its own, as COM demands, but lives inside its container and shares its references.
 class CConnectionPoint final : public IConnectionPoint {

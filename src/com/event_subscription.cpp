@@ -1,6 +1,7 @@
 #include "com/event_subscription.h"
 
 #include "com/event_sink.h"
+#include "com/foreign_calls.h"
 
 class CEventSubscription::CSink final : public CEventSink<IDispatch> {
 public:

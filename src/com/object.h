@@ -2,6 +2,7 @@
 #pragma once
 
 #include "com/dual.h"
+#include "com/foreign_calls.h"
 #include "diagnostics/boundary.h"
 
 #include <type_traits>

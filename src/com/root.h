@@ -10,7 +10,6 @@
 
 #include <array>
 #include <atomic>
-#include <memory>
 #include <mutex>
 
 // Take over a reference with GetAddressOf(), not with Attach(): MinGW's Attach() adds one.
@@ -177,68 +176,6 @@ private:
     CLock m_lock;
     CComRoot* m_target;
 };
-
-// Makes `call(out)` on an object that is not ours, and keeps what it delivers only if it succeeds.
-// Success without an object is `ifMissing`.
-template <class Interface, class Call>
-HRESULT Receive(ComPtr<Interface>& received, Call&& call, HRESULT ifMissing = E_POINTER)
-{
-    Interface* delivered = nullptr;
-    const HRESULT hr = call(&delivered);
-    if (FAILED(hr))
-        return hr;
-    if (delivered == nullptr)
-        return ifMissing;
-    *received.ReleaseAndGetAddressOf() = delivered;
-    return hr;
-}
-
-// The same, for an object that one cannot do without. Its absence is thrown like any failure of the call.
-template <class Interface, class Call>
-ComPtr<Interface> Require(Call&& call, CLocation location)
-{
-    ComPtr<Interface> received;
-    CheckHr(Receive(received, call, S_OK), location);
-    if (!received)
-        ThrowHr(SetGsmRfComError(E_POINTER), location);
-    return received;
-}
-
-// What a getter delivers; its failure is thrown.
-template <class Interface, class Value>
-Value ReadProperty(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*getter)(Value*), CLocation location)
-{
-    Value value{};
-    CheckHr((object.*getter)(&value), location);
-    return value;
-}
-
-// The same, for a getter that takes an index or a key.
-template <class Interface, class Value>
-Value ReadProperty(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*getter)(LONG, Value*), LONG index,
-                   CLocation location)
-{
-    Value value{};
-    CheckHr((object.*getter)(index, &value), location);
-    return value;
-}
-
-// Null when there is no object or it refuses.
-template <class Interface>
-ComPtr<Interface> Query(IUnknown* object)
-{
-    ComPtr<Interface> answer;
-    if (object != nullptr)
-        Receive(answer, [object](Interface** out) { return object->QueryInterface(out); });
-    return answer;
-}
-
-// Takes over one reference. Copies of the result cost no call to the object, so they may be made under a lock.
-template <class Interface>
-std::shared_ptr<Interface> ShareReference(Interface* object)
-{
-    return {object, [](Interface* last) { last->Release(); }};
-}
 
 // The end of every QueryInterface: hands out `found` with a reference, or refuses when it is null.
 HRESULT AnswerQuery(IUnknown* found, void** out);

@@ -3,6 +3,8 @@
 
 #include "com/root.h"
 
+#include <memory>
+
 template <class Part>
 class CWeakRef {
 public:

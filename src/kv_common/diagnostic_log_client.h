@@ -6,6 +6,8 @@
 
 #include <kv_host.h>
 
+#include <memory>
+
 // Drops every record until it has a writer.
 class CDiagnosticLogWrapper final : public IDLogInterface {
 public:

@@ -6,6 +6,8 @@
 
 #include <kv_gsmrf_lib.h>
 
+#include <memory>
+
 class CGsmFeatureBase {
 public:
     // The root calls it whenever it hands the feature out, which may then be in use: only the first call stores.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "com/dual.h"
+#include "kv_common/require.h"
 
 #include <kv_host.h>
 
