@@ -59,18 +59,22 @@ inline constexpr double kLevelSteps = 16384;
 // Every table, and the gaps between them.
 inline constexpr CIdRange kAllCoefficients{6100, 7624};
 
-// What sets an RF chip's Tx power tuning apart from the others.
+// What sets an RF chip's Tx power tuning apart from the others. Each default is the generic chip's.
 struct CTxPowerChip {
     // The tables whose collections the chip hands out.
-    std::span<const CCoefficientTable> tables;
+    std::span<const CCoefficientTable> tables = kCoefficientTables;
     // Its tables are GMSK High-PA ones, so a band alone chooses one.
-    bool isChosenByBand;
+    bool isChosenByBand = false;
+    // Read takes its base from the band's GMSK High-PA table too, whatever modulation and PA mode the caller names.
+    bool readsBaseByBand = false;
     // Whether the DSP is asked where the records are, or the chip's own index table is taken as it stands.
-    bool asksForRecords;
+    bool asksForRecords = true;
     // A level below the base is stored as its negative difference, rather than as 0.
-    bool keepsLevelsBelowBase;
-    // Knows no raw values and no 8-PSK, not even in what a caller asks to read.
-    bool isGmskHighPaOnly;
+    bool keepsLevelsBelowBase = false;
+    // The three values at the end of a High-PA table are stored and read as they are, rather than as levels.
+    bool hasRawValues = true;
+    // An 8-PSK coefficient goes to the DSP under its band's 8-PSK code, in a sequence and in the reload request.
+    bool sendsEdgeBandCodes = true;
 };
 
 extern const CTxPowerChip kPelkaTxPower;
