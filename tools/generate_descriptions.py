@@ -7,8 +7,9 @@ between is blank, a comment, or one coefficient table:
 
 The levels are the power control levels of the identifiers after the base, in their order, as numbers and runs
 separated by commas: "2-19", "29-31, 0-15". The base is named "<modulation> <band> <PA> Pa Base Coeficient" and each
-level "<modulation> <band> <PA> Pa Power Level <level>"; the identifiers after the last level have no name. A line
-that cannot be read stops the build with its file and line.
+level "<modulation> <band> <PA> Pa Power Level <level>", with the modulation GSMK or 8-PSK and the PA Low or High; the
+identifiers after the last level have no name. The levels end within the table's identifiers, and in a High-PA table
+before its raw values. A line that cannot be read, or whose levels do not fit, stops the build with its file and line.
 """
 
 import re
@@ -25,20 +26,16 @@ RUN = re.compile(r"(\d+)(?:-(\d+))?")
 HIGH_PA_TAIL = 6
 
 
-class TableError(Exception):
-    pass
-
-
 def levels_of(text):
     levels = []
     for run in text.split(","):
         found = RUN.fullmatch(run.strip())
         if not found:
-            raise TableError(f"cannot read the levels '{text}'")
+            raise ValueError(f"cannot read the levels '{text}'")
         low = int(found[1])
         high = int(found[2] or low)
         if high < low:
-            raise TableError(f"the run '{run.strip()}' goes downward")
+            raise ValueError(f"the run '{run.strip()}' goes downward")
         levels.extend(range(low, high + 1))
     return levels
 
@@ -49,7 +46,7 @@ def names_of(table):
     levels = levels_of(table["levels"])
     named_end = last - HIGH_PA_TAIL if high else last
     if first > last or first + len(levels) > named_end:
-        raise TableError(f"{len(levels)} levels do not fit the identifiers {first} to {last}")
+        raise ValueError(f"{len(levels)} levels do not fit the identifiers {first} to {last}")
     words = " ".join(["8-PSK" if table["edge"] == "true" else "GSMK", table["band"], "High" if high else "Low"])
     yield first, f"{words} Pa Base Coeficient"
     for offset, level in enumerate(levels, start=1):
@@ -57,11 +54,15 @@ def names_of(table):
 
 
 def read_names(path):
-    """The names by identifier; raises TableError with the number of the line at fault."""
+    """The names by identifier; ends the program at the first line that it cannot take."""
+
+    def fail(number, message):
+        sys.exit(f"{path}:{number}: error: {message}")
+
     lines = path.read_text(encoding="utf-8").splitlines()
     opening = next((number for number, line in enumerate(lines, 1) if OPENING.search(line)), None)
     if opening is None:
-        raise TableError("no line opens the table kCoefficientTables", 1)
+        fail(1, "no line opens the table kCoefficientTables")
     names = {}
     for number, line in enumerate(lines[opening:], opening + 1):
         text = line.strip()
@@ -70,25 +71,20 @@ def read_names(path):
         if not text or text.startswith("//"):
             continue
         table = TABLE.fullmatch(text)
+        if not table:
+            fail(number, "cannot read this line of the table")
         try:
-            if not table:
-                raise TableError("cannot read this line of the table")
             for identifier, name in names_of(table):
                 if identifier in names:
-                    raise TableError(f"the identifier {identifier} is named twice")
+                    fail(number, f"the identifier {identifier} is named twice")
                 names[identifier] = name
-        except TableError as error:
-            raise TableError(error.args[0], number) from None
-    raise TableError("the table has no end", opening)
+        except ValueError as error:
+            fail(number, error)
+    fail(opening, "the table has no end")
 
 
 def main(header, output):
-    path = Path(header)
-    try:
-        names = read_names(path)
-    except TableError as error:
-        message, line = error.args
-        sys.exit(f"{path}:{line}: error: {message}")
+    names = read_names(Path(header))
     lines = [
         "// The names of the Tx power coefficients, under their identifiers; made from their table.",
         "STRINGTABLE",
