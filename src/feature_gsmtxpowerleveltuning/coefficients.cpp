@@ -39,9 +39,16 @@ const CCoefficientTable* FindTableOf(std::int32_t id)
 
 } // namespace
 
-constinit const CTxPowerChip kPelkaTxPower{kCoefficientTables, false, true, false, false};
-constinit const CTxPowerChip kMorabPlusTxPower{kMorabPlusTables, true, false, true, false};
-constinit const CTxPowerChip kTarvoTxPower{kTarvoTables, true, false, true, true};
+constinit const CTxPowerChip kPelkaTxPower{};
+constinit const CTxPowerChip kMorabPlusTxPower{
+    .tables = kMorabPlusTables, .isChosenByBand = true, .asksForRecords = false, .keepsLevelsBelowBase = true};
+constinit const CTxPowerChip kTarvoTxPower{.tables = kTarvoTables,
+                                           .isChosenByBand = true,
+                                           .readsBaseByBand = true,
+                                           .asksForRecords = false,
+                                           .keepsLevelsBelowBase = true,
+                                           .hasRawValues = false,
+                                           .sendsEdgeBandCodes = false};
 
 const CCoefficientTable* FindTable(const CTxPowerChip& chip, std::int32_t band, std::int32_t edge, std::int32_t paMode)
 {
@@ -97,7 +104,7 @@ ECoefficientKind KindOf(const CTxPowerChip& chip, std::int32_t id)
 {
     if (IsBaseId(id))
         return ECoefficientKind::Base;
-    if (!chip.isGmskHighPaOnly && IsRawValueId(id))
+    if (chip.hasRawValues && IsRawValueId(id))
         return ECoefficientKind::RawValue;
     return ECoefficientKind::Level;
 }

@@ -1,9 +1,12 @@
 // The Tx power coefficients: the tables they make up, what sets the RF chips apart, and how a coefficient is stored.
 #pragma once
 
+#include "kv_common/bands.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 // Identifiers from `first` to `last`, both included.
 struct CIdRange {
@@ -20,20 +23,32 @@ struct CCoefficientTable {
     bool isEdge;
     bool isHighPa;
     CIdRange ids;
+    // The power control levels of the identifiers after the base, in their order, as the coefficients' names give
+    // them; the identifiers after the last level have no name. A chip's own tables leave them out: the names are
+    // those of the tables below.
+    std::string_view levels = {};
 };
 
+// The coefficients' names are made from these lines when the DLL is built, so a line has to keep its layout.
 // clang-format off
 inline constexpr CCoefficientTable kCoefficientTables[] = {
-    // GMSK
-    {6, false, false, {6100, 6118}}, {6, false, true, {6200, 6224}},
-    {0, false, false, {6300, 6318}}, {0, false, true, {6400, 6424}},
-    {1, false, false, {6500, 6519}}, {1, false, true, {6600, 6627}},
-    {2, false, false, {6700, 6718}}, {2, false, true, {6800, 6826}},
-    // 8-PSK
-    {6, true, false, {6900, 6915}}, {6, true, true, {7000, 7021}},
-    {0, true, false, {7100, 7115}}, {0, true, true, {7200, 7221}},
-    {1, true, false, {7300, 7316}}, {1, true, true, {7400, 7424}},
-    {2, true, false, {7500, 7516}}, {2, true, true, {7600, 7624}},
+    // band         8-PSK  High   identifiers   levels
+    {kGsm850.code,  false, false, {6100, 6118}, "2-19"},
+    {kGsm850.code,  false, true,  {6200, 6224}, "2-19"},
+    {kGsm900.code,  false, false, {6300, 6318}, "2-19"},
+    {kGsm900.code,  false, true,  {6400, 6424}, "2-19"},
+    {kGsm1800.code, false, false, {6500, 6519}, "29-31, 0-15"},
+    {kGsm1800.code, false, true,  {6600, 6627}, "29-31, 0-15"},
+    {kGsm1900.code, false, false, {6700, 6718}, "30, 31, 0-15"},
+    {kGsm1900.code, false, true,  {6800, 6826}, "30, 31, 0-15"},
+    {kGsm850.code,  true,  false, {6900, 6915}, "5-19"},
+    {kGsm850.code,  true,  true,  {7000, 7021}, "5-19"},
+    {kGsm900.code,  true,  false, {7100, 7115}, "5-19"},
+    {kGsm900.code,  true,  true,  {7200, 7221}, "5-19"},
+    {kGsm1800.code, true,  false, {7300, 7316}, "5-19"},
+    {kGsm1800.code, true,  true,  {7400, 7424}, "6-9, 11-19"},
+    {kGsm1900.code, true,  false, {7500, 7516}, "5-19"},
+    {kGsm1900.code, true,  true,  {7600, 7624}, "5-19"},
 };
 // clang-format on
 
@@ -44,18 +59,22 @@ inline constexpr double kLevelSteps = 16384;
 // Every table, and the gaps between them.
 inline constexpr CIdRange kAllCoefficients{6100, 7624};
 
-// What sets an RF chip's Tx power tuning apart from the others.
+// What sets an RF chip's Tx power tuning apart from the others. Each default is the generic chip's.
 struct CTxPowerChip {
     // The tables whose collections the chip hands out.
-    std::span<const CCoefficientTable> tables;
+    std::span<const CCoefficientTable> tables = kCoefficientTables;
     // Its tables are GMSK High-PA ones, so a band alone chooses one.
-    bool isChosenByBand;
+    bool isChosenByBand = false;
+    // Read takes its base from the band's GMSK High-PA table too, whatever modulation and PA mode the caller names.
+    bool readsBaseByBand = false;
     // Whether the DSP is asked where the records are, or the chip's own index table is taken as it stands.
-    bool asksForRecords;
+    bool asksForRecords = true;
     // A level below the base is stored as its negative difference, rather than as 0.
-    bool keepsLevelsBelowBase;
-    // Knows no raw values and no 8-PSK, not even in what a caller asks to read.
-    bool isGmskHighPaOnly;
+    bool keepsLevelsBelowBase = false;
+    // The three values at the end of a High-PA table are stored and read as they are, rather than as levels.
+    bool hasRawValues = true;
+    // An 8-PSK coefficient goes to the DSP under its band's 8-PSK code, in a sequence and in the reload request.
+    bool sendsEdgeBandCodes = true;
 };
 
 extern const CTxPowerChip kPelkaTxPower;

@@ -92,8 +92,8 @@ STDMETHODIMP CTxPowerLevelTuning::Read(LONG band, LONG edge, LONG paMode, IDoubl
 {
     return ComCall(Trace("Read"), Log(), COuts(values), [&] {
         Verify(values != nullptr, GSMRF_E_TX_NULL_POINTER, At(1224));
-        // Such a chip chooses its table, and so the base, by the band alone.
-        if (m_chip.isGmskHighPaOnly) {
+        // The band's GMSK High-PA table.
+        if (m_chip.readsBaseByBand) {
             edge = 0;
             paMode = 1;
         }
@@ -229,7 +229,7 @@ STDMETHODIMP CTxPowerLevelTuning::SendCoefficients2(IDoubleValues* values, LONG 
         double base = 0.0;
         for (const auto& [id, value] : given) {
             band = GetBandCodeOfId(id);
-            edge = !m_chip.isGmskHighPaOnly && IsEdgeId(id);
+            edge = m_chip.sendsEdgeBandCodes && IsEdgeId(id);
             if (IsBaseId(id))
                 base = value;
             else
@@ -302,7 +302,7 @@ LONG CTxPowerLevelTuning::ReloadBand(const std::vector<CCoefficient>& coefficien
     LONG band = 0;
     for (const auto& [id, value] : coefficients) {
         band = GetBandCodeOfId(id);
-        if (!m_chip.isGmskHighPaOnly && IsEdgeId(id))
+        if (m_chip.sendsEdgeBandCodes && IsEdgeId(id))
             band = *EdgeBandCode(band);
     }
     return band;

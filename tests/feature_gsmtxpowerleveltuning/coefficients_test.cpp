@@ -44,6 +44,24 @@ TEST(Coefficients, BelongToTheirTablesBandModulationAndPaMode)
     }
 }
 
+// The Tarvo chip has no raw values: it takes their identifiers for levels. Its index table gives them no field, so
+// nothing that the DLL sends or stores shows it.
+TEST(Coefficients, AreRawValuesOnlyOnChipsThatHaveThem)
+{
+    using enum ECoefficientKind;
+    const struct {
+        const CTxPowerChip* chip;
+        std::int32_t id;
+        ECoefficientKind kind;
+    } cases[] = {
+        {&kPelkaTxPower, 6200, Base},     {&kPelkaTxPower, 6219, RawValue},     {&kPelkaTxPower, 6220, Level},
+        {&kPelkaTxPower, 7623, RawValue}, {&kMorabPlusTxPower, 6219, RawValue}, {&kMorabPlusTxPower, 6622, RawValue},
+        {&kTarvoTxPower, 6200, Base},     {&kTarvoTxPower, 6219, Level},        {&kTarvoTxPower, 6622, Level},
+    };
+    for (const auto& [chip, id, kind] : cases)
+        EXPECT_EQ(KindOf(*chip, id), kind) << id;
+}
+
 TEST(Coefficients, HaveABaseForEachBandModulationAndPaMode)
 {
     EXPECT_EQ(GetBaseId(6, 0, 0), 6100);
