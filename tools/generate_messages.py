@@ -21,8 +21,10 @@ Below a class, indented, stands a line for each of its fields in the order of th
     u16[] Name, Record[] Name           as many as `count` says; with a number in the brackets, exactly so many
     Record Name                         one record
     any SubBlock                        lines in a row: `count` sub-blocks of these classes, in any mix
-    count <width>, length <width>       the count of the lists that follow; a sub-block's own length
-    fill <width>, align <width>         zero bits; zeros up to a multiple of the width
+    count <width>, length <width>       the count of the lists that follow; a sub-block's own length: 8, 16 or 32
+    fill <width>, align 32              zero bytes; zeros up to a multiple of four bytes
+
+What it cannot build it refuses, with the file and line, so that the build stops there.
 """
 
 import re
@@ -47,6 +49,10 @@ def indent(lines):
 
 def function(signature, body):
     return [signature, "{", *indent(body), "}", ""]
+
+
+class DescriptionError(Exception):
+    """A line that the generator cannot turn into code that does what it says."""
 
 
 @dataclass
@@ -74,10 +80,13 @@ class Class:
         self.is_received = kind != "request"
         self.mode = "ECoderMode::" + {"subblock": "SubBlock", "record": "Inline"}.get(kind, "Message")
         self.code = Code()
+        self.has_count = False
 
     # ---- Fields
 
     def add_field(self, line):
+        if re.match(r"any |\S+\[\] ", line) and not self.has_count:
+            raise DescriptionError(f"'{line}' has no count before it")
         if found := re.fullmatch(r"(fill|align|count|length) (\d+)", line):
             self.add_layout(*found.groups())
         elif found := re.fullmatch(r"any ([\w ]+)", line):
@@ -89,9 +98,17 @@ class Class:
         elif found := re.fullmatch(r"(C\w+) (\w+)", line):
             self.add_record(*found.groups())
         else:
-            sys.exit(f"{self.name}: cannot read the field '{line}'")
+            raise DescriptionError(f"cannot read the field '{line}'")
 
     def add_layout(self, what, width):
+        # The coders move in whole bytes, pad as a sub-block needs it, and count in the widths of numbers.
+        if what in ("fill", "align") and int(width) % 8 != 0:
+            raise DescriptionError(f"{what} {width} is not a whole number of bytes")
+        if what == "align" and width != "32":
+            raise DescriptionError(f"align {width}: the coders align to 32 bits only")
+        if what in ("count", "length") and width not in ("8", "16", "32"):
+            raise DescriptionError(f"{what} {width}: the width must be 8, 16 or 32")
+        self.has_count |= what == "count"
         encode, decode = {
             "fill": ("encoder.WriteFiller", "decoder.SkipFiller"),
             "align": ("encoder.AlignPad", "decoder.Align"),
@@ -254,29 +271,41 @@ class Class:
 
 
 def read_lines(path):
-    text = re.sub(r" *#.*", "", path.read_text(encoding="utf-8"))
-    text = re.sub(r"(?m)(?:^ +any \w+\n)+", lambda run: "    any " + " ".join(run[0].split()[1::2]) + "\n", text)
-    for line in filter(str.strip, text.splitlines()):
+    """The lines that say something, each with its file and number, and a run of `any` lines as one."""
+    lines = []
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
+        line = re.sub(r" *#.*", "", line)
         if line.startswith("include "):
-            yield from read_lines(path.parent / line.split()[1])
-        else:
-            yield line
+            lines += read_lines(path.parent / line.split()[1])
+        elif lines and re.match(r" +any ", line) and re.match(r" +any ", lines[-1][1]):
+            where, run = lines[-1]
+            lines[-1] = (where, f"{run} {line.split(maxsplit=1)[1]}")
+        elif line.strip():
+            lines.append((f"{path.name}:{number}", line))
+    return lines
+
+
+def parse_line(line, server, classes):
+    if line.startswith(" "):
+        classes[-1].add_field(" ".join(line.split()))
+        return
+    kind, name, *settings = line.split()
+    options = dict(setting.split("=") for setting in settings)
+    if kind == "server":
+        server.update(options, name=name)
+    elif kind in ("request", "response", "refusal", "subblock", "record"):
+        classes.append(Class(server, kind, name, options))
+    else:
+        raise DescriptionError(f"cannot read the line '{line}'")
 
 
 def parse(path):
     server, classes = {}, []
-    for line in read_lines(path):
-        if line.startswith(" "):
-            classes[-1].add_field(" ".join(line.split()))
-            continue
-        kind, name, *settings = line.split()
-        options = dict(setting.split("=") for setting in settings)
-        if kind == "server":
-            server.update(options, name=name)
-        elif kind in ("request", "response", "refusal", "subblock", "record"):
-            classes.append(Class(server, kind, name, options))
-        else:
-            sys.exit(f"{path.name}: cannot read the line '{line}'")
+    for where, line in read_lines(path):
+        try:
+            parse_line(line, server, classes)
+        except DescriptionError as error:
+            sys.exit(f"{where}: {error}")
     return server, classes
 
 
