@@ -11,13 +11,15 @@ A description holds one `server` line, any `include <file>` lines, and classes, 
         refusal     a response that looks for no refusals
         subblock    has an id and a length; is sent or received inside a message
         record      has neither; is sent or received inside a message
+        result      a record that is only received: has getters, and neither setters nor an encoder
     `since` is the first version that has the class; a name such as X_005_020 tells it too. `site` is the number
     in the location text of that check.
 
 Below a class, indented, stands a line for each of its fields in the order of the wire:
 
     u16 Name [optional | = <default>]   u or s, with 8, 16 or 32; an optional one must be set before it is used;
-                                        a name that starts with _ gets neither setter nor getter
+                                        a name that starts with _ gets neither setter nor getter; only a list
+                                        may be named Data, which is the name of the frame's own accessors
     u16[] Name, Record[] Name           as many as `count` says; with a number in the brackets, exactly so many
     Record Name                         one record
     any SubBlock                        lines in a row: `count` sub-blocks of these classes, in any mix
@@ -78,7 +80,7 @@ class Class:
         self.is_message = kind in ("request", "response", "refusal")
         self.is_sent = kind in ("request", "subblock", "record")
         self.is_received = kind != "request"
-        self.mode = "ECoderMode::" + {"subblock": "SubBlock", "record": "Inline"}.get(kind, "Message")
+        self.mode = "ECoderMode::" + ("Message" if self.is_message else "SubBlock" if kind == "subblock" else "Inline")
         self.code = Code()
         self.has_count = False
 
@@ -121,6 +123,8 @@ class Class:
     def add_number(self, sign, width, name, optional, default):
         slot, coding = ("std::int32_t", "Signed") if sign == "s" else ("std::uint32_t", "Unsigned")
         is_named, name = not name.startswith("_"), name.lstrip("_")
+        if is_named:
+            self.check_name(name)
         code = self.code
         code.members.append(f"{slot} m_{name} = {default or 0};")
         code.parameters.append(f"{slot} {name}")
@@ -137,7 +141,13 @@ class Class:
             code.setters += function(f"void Set{name}({slot} value)", [f"m_{name} = value;", *mark])
             code.getters += function(f"{slot} Get{name}() const", [*check, f"return m_{name};"])
 
+    def check_name(self, name):
+        # Its getter would differ from the frame's GetData() by const alone, and its setter would sit by SetData().
+        if name == "Data":
+            raise DescriptionError("a field named Data would meet the GetData() of every message: name what it holds")
+
     def add_record(self, record, name):
+        self.check_name(name)
         getter = f"Get{name}{version_suffix(record)}"
         code = self.code
         code.members.append(f"{record} m_{name};")
@@ -287,13 +297,16 @@ def read_lines(path):
 
 def parse_line(line, server, classes):
     if line.startswith(" "):
-        classes[-1].add_field(" ".join(line.split()))
+        owner, results = classes[-1], {each.name for each in classes if each.kind == "result"}
+        if owner.is_sent and (inside := results.intersection(re.findall(r"\w+", line))):
+            raise DescriptionError(f"{owner.name} is sent, and {inside.pop()} is a result, which has no encoder")
+        owner.add_field(" ".join(line.split()))
         return
     kind, name, *settings = line.split()
     options = dict(setting.split("=") for setting in settings)
     if kind == "server":
         server.update(options, name=name)
-    elif kind in ("request", "response", "refusal", "subblock", "record"):
+    elif kind in ("request", "response", "refusal", "subblock", "record", "result"):
         classes.append(Class(server, kind, name, options))
     else:
         raise DescriptionError(f"cannot read the line '{line}'")

@@ -29,6 +29,8 @@ REFUSALS = [
     ("request CQ id=3\n    u8 Band\n    u16[] Channels\n", 3, "'u16[] Channels' has no count before it"),
     ("response CR id=3\n    fill 8\n    any CSbFirst\n    any CSbSecond\n", 3, "'any CSbFirst CSbSecond' has no count"),
     ("response CR id=3\n    u24 Level\n", 2, "cannot read the field 'u24 Level'"),
+    ("response CR id=3\n    u8 Band\n    u16 Data\n", 3, "a field named Data would meet the GetData()"),
+    ("result CLevel\n    u16 Level\nrequest CQ id=3\n    CLevel[2] Levels\n", 4, "CQ is sent, and CLevel is a result"),
 ]
 
 # Two descriptions that must give the same code.
