@@ -11,18 +11,22 @@ A description holds one `server` line, any `include <file>` lines, and classes, 
         refusal     a response that looks for no refusals
         subblock    has an id and a length; is sent or received inside a message
         record      has neither; is sent or received inside a message
+        result      a record that is only received: has getters, and neither setters nor an encoder
     `since` is the first version that has the class; a name such as X_005_020 tells it too. `site` is the number
     in the location text of that check.
 
 Below a class, indented, stands a line for each of its fields in the order of the wire:
 
     u16 Name [optional | = <default>]   u or s, with 8, 16 or 32; an optional one must be set before it is used;
-                                        a name that starts with _ gets neither setter nor getter
+                                        a name that starts with _ gets neither setter nor getter; only a list
+                                        may be named Data, which is the name of the frame's own accessors
     u16[] Name, Record[] Name           as many as `count` says; with a number in the brackets, exactly so many
     Record Name                         one record
     any SubBlock                        lines in a row: `count` sub-blocks of these classes, in any mix
-    count <width>, length <width>       the count of the lists that follow; a sub-block's own length
-    fill <width>, align <width>         zero bits; zeros up to a multiple of the width
+    count <width>, length <width>       the count of the lists that follow; a sub-block's own length: 8, 16 or 32
+    fill <width>, align 32              zero bytes; zeros up to a multiple of four bytes
+
+What it cannot build it refuses, with the file and line, so that the build stops there.
 """
 
 import re
@@ -49,6 +53,10 @@ def function(signature, body):
     return [signature, "{", *indent(body), "}", ""]
 
 
+class DescriptionError(Exception):
+    """A line that the generator cannot turn into code that does what it says."""
+
+
 @dataclass
 class Code:
     """What the fields of a class contribute to it, as lines of C++."""
@@ -72,12 +80,15 @@ class Class:
         self.is_message = kind in ("request", "response", "refusal")
         self.is_sent = kind in ("request", "subblock", "record")
         self.is_received = kind != "request"
-        self.mode = "ECoderMode::" + {"subblock": "SubBlock", "record": "Inline"}.get(kind, "Message")
+        self.mode = "ECoderMode::" + ("Message" if self.is_message else "SubBlock" if kind == "subblock" else "Inline")
         self.code = Code()
+        self.has_count = False
 
     # ---- Fields
 
     def add_field(self, line):
+        if re.match(r"any |\S+\[\] ", line) and not self.has_count:
+            raise DescriptionError(f"'{line}' has no count before it")
         if found := re.fullmatch(r"(fill|align|count|length) (\d+)", line):
             self.add_layout(*found.groups())
         elif found := re.fullmatch(r"any ([\w ]+)", line):
@@ -89,9 +100,17 @@ class Class:
         elif found := re.fullmatch(r"(C\w+) (\w+)", line):
             self.add_record(*found.groups())
         else:
-            sys.exit(f"{self.name}: cannot read the field '{line}'")
+            raise DescriptionError(f"cannot read the field '{line}'")
 
     def add_layout(self, what, width):
+        # The coders move in whole bytes, pad as a sub-block needs it, and count in the widths of numbers.
+        if what in ("fill", "align") and int(width) % 8 != 0:
+            raise DescriptionError(f"{what} {width} is not a whole number of bytes")
+        if what == "align" and width != "32":
+            raise DescriptionError(f"align {width}: the coders align to 32 bits only")
+        if what in ("count", "length") and width not in ("8", "16", "32"):
+            raise DescriptionError(f"{what} {width}: the width must be 8, 16 or 32")
+        self.has_count |= what == "count"
         encode, decode = {
             "fill": ("encoder.WriteFiller", "decoder.SkipFiller"),
             "align": ("encoder.AlignPad", "decoder.Align"),
@@ -104,6 +123,8 @@ class Class:
     def add_number(self, sign, width, name, optional, default):
         slot, coding = ("std::int32_t", "Signed") if sign == "s" else ("std::uint32_t", "Unsigned")
         is_named, name = not name.startswith("_"), name.lstrip("_")
+        if is_named:
+            self.check_name(name)
         code = self.code
         code.members.append(f"{slot} m_{name} = {default or 0};")
         code.parameters.append(f"{slot} {name}")
@@ -120,7 +141,13 @@ class Class:
             code.setters += function(f"void Set{name}({slot} value)", [f"m_{name} = value;", *mark])
             code.getters += function(f"{slot} Get{name}() const", [*check, f"return m_{name};"])
 
+    def check_name(self, name):
+        # Its getter would differ from the frame's GetData() by const alone, and its setter would sit by SetData().
+        if name == "Data":
+            raise DescriptionError("a field named Data would meet the GetData() of every message: name what it holds")
+
     def add_record(self, record, name):
+        self.check_name(name)
         getter = f"Get{name}{version_suffix(record)}"
         code = self.code
         code.members.append(f"{record} m_{name};")
@@ -254,29 +281,44 @@ class Class:
 
 
 def read_lines(path):
-    text = re.sub(r" *#.*", "", path.read_text(encoding="utf-8"))
-    text = re.sub(r"(?m)(?:^ +any \w+\n)+", lambda run: "    any " + " ".join(run[0].split()[1::2]) + "\n", text)
-    for line in filter(str.strip, text.splitlines()):
+    """The lines that say something, each with its file and number, and a run of `any` lines as one."""
+    lines = []
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
+        line = re.sub(r" *#.*", "", line)
         if line.startswith("include "):
-            yield from read_lines(path.parent / line.split()[1])
-        else:
-            yield line
+            lines += read_lines(path.parent / line.split()[1])
+        elif lines and re.match(r" +any ", line) and re.match(r" +any ", lines[-1][1]):
+            where, run = lines[-1]
+            lines[-1] = (where, f"{run} {line.split(maxsplit=1)[1]}")
+        elif line.strip():
+            lines.append((f"{path.name}:{number}", line))
+    return lines
+
+
+def parse_line(line, server, classes):
+    if line.startswith(" "):
+        owner, results = classes[-1], {each.name for each in classes if each.kind == "result"}
+        if owner.is_sent and (inside := results.intersection(re.findall(r"\w+", line))):
+            raise DescriptionError(f"{owner.name} is sent, and {inside.pop()} is a result, which has no encoder")
+        owner.add_field(" ".join(line.split()))
+        return
+    kind, name, *settings = line.split()
+    options = dict(setting.split("=") for setting in settings)
+    if kind == "server":
+        server.update(options, name=name)
+    elif kind in ("request", "response", "refusal", "subblock", "record", "result"):
+        classes.append(Class(server, kind, name, options))
+    else:
+        raise DescriptionError(f"cannot read the line '{line}'")
 
 
 def parse(path):
     server, classes = {}, []
-    for line in read_lines(path):
-        if line.startswith(" "):
-            classes[-1].add_field(" ".join(line.split()))
-            continue
-        kind, name, *settings = line.split()
-        options = dict(setting.split("=") for setting in settings)
-        if kind == "server":
-            server.update(options, name=name)
-        elif kind in ("request", "response", "refusal", "subblock", "record"):
-            classes.append(Class(server, kind, name, options))
-        else:
-            sys.exit(f"{path.name}: cannot read the line '{line}'")
+    for where, line in read_lines(path):
+        try:
+            parse_line(line, server, classes)
+        except DescriptionError as error:
+            sys.exit(f"{where}: {error}")
     return server, classes
 
 

@@ -164,7 +164,7 @@ TEST(Responses, WithRxTuningResults)
                      r.GetIMinusQDifference_000_001().GetRssiLevel()),
                 ElementsAre(-253, -251, -245, -244, -243));
     EXPECT_THAT(List(r.GetBandFilterData_000_001Count(), r.GetBandFilterData_000_001(8).GetRssiLevel(),
-                     r.GetAgc_000_001Count(), r.GetAgc_000_001(14).GetData(), r.GetChanFiltDataCount(),
+                     r.GetAgc_000_001Count(), r.GetAgc_000_001(14).GetAgcLevel(), r.GetChanFiltDataCount(),
                      r.GetChanFiltData(6)),
                 ElementsAre(9, -504, 15, 0x820E, 7, 0x8306));
 }
