@@ -113,20 +113,3 @@ inline void Verify(bool condition, HRESULT hr, CLocation location)
     if (!condition)
         ThrowUnhandled(hr, location);
 }
-
-// Throws a failure that is assigned to it as a plain HRESULT, for a function that catches and returns just that.
-class CHrThrow {
-public:
-    CHrThrow& operator=(HRESULT hr)
-    {
-        m_hr = hr;
-        if (hr < 0)
-            throw hr;
-        return *this;
-    }
-
-    HRESULT GetHr() const { return m_hr; }
-
-private:
-    HRESULT m_hr = 0;
-};

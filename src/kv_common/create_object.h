@@ -11,25 +11,25 @@ HRESULT HandOverAccess(IUnknown* object, IKvSubsystemAccess* access);
 // cached. On failure `out` is null and nothing is cached.
 template <class Class, class Interface>
 HRESULT GetOrCreateObject(Interface** out, ComPtr<Class>& cache, IKvSubsystemAccess* access)
-try {
+{
     if (out == nullptr)
         return E_POINTER;
     *out = nullptr;
     if (cache)
         return cache->QueryInterface(IID_PPV_ARGS(out));
 
-    CHrThrow hr;
     ComPtr<Class> object;
-    hr = CreateInstance(object);
     ComPtr<Interface> handed;
-    hr = object->QueryInterface(IID_PPV_ARGS(handed.GetAddressOf()));
-    if (access != nullptr)
+    HRESULT hr = CreateInstance(object);
+    if (SUCCEEDED(hr))
+        hr = object->QueryInterface(IID_PPV_ARGS(handed.GetAddressOf()));
+    if (SUCCEEDED(hr) && access != nullptr)
         hr = HandOverAccess(handed.Get(), access);
+    if (FAILED(hr))
+        return hr;
     cache = object;
     *out = handed.Detach();
     return S_OK;
-} catch (HRESULT failure) {
-    return failure;
 }
 
 // A new object on every call.

@@ -37,12 +37,4 @@ TEST(Checks, ThrowTheirLocationAndCode)
     EXPECT_EQ(kUnit.Here().line, __LINE__);
 }
 
-TEST(Checks, HrThrowThrowsOnlyFailuresAndAsPlainNumbers)
-{
-    CHrThrow holder;
-    EXPECT_HR((holder = 0x04000000).GetHr(), 0x04000000);
-    EXPECT_THROW(holder = kFailure, HRESULT);
-    EXPECT_HR(holder.GetHr(), kFailure);
-}
-
 } // namespace
