@@ -361,6 +361,7 @@ TEST_F(SelfTuning, ReadsTheStoredRegistersOfAValueSet)
                                    FieldsAre(8102, "", 0), FieldsAre(8103, "", DoubleNear(100.0002, 1e-4))));
     EXPECT_THAT(Sent(), ElementsAre("EC: 0F 00 00 00 00 00 03", StartsWith("23: 0C 00 01 00 1C"),
                                     StartsWith("23: 04 00 01 00 1C")));
+    // The collection takes the identifiers of its own set only.
     for (const LONG outside : {8099, 8104})
         EXPECT_HR(values->Add(outside, 0), 0x840E0C02) << outside;
 
