@@ -22,12 +22,14 @@ HRESULT Tell(LONG value, LONG* out)
     return S_OK;
 }
 
-// The number that `call(out)` on a host's object gives; -1, which is no count, kind or band, when it gives none.
+// The number that `call(out)` on a host's object delivers; none when the call fails.
 template <class Call>
-LONG AskHost(Call&& call)
+std::optional<LONG> AskHost(Call&& call)
 {
-    LONG number = -1;
-    return SUCCEEDED(call(&number)) ? number : -1;
+    LONG number = 0;
+    if (FAILED(call(&number)))
+        return std::nullopt;
+    return number;
 }
 
 void AddBandsOfSystem(IKvRadioSystem& system, std::vector<std::int32_t>& codes)
@@ -35,11 +37,11 @@ void AddBandsOfSystem(IKvRadioSystem& system, std::vector<std::int32_t>& codes)
     if (AskHost([&](auto out) { return system.GetKind(out); }) != KV_SYSTEM_GSM)
         return;
 
-    const LONG count = AskHost([&](auto out) { return system.GetBandCount(out); });
+    const LONG count = AskHost([&](auto out) { return system.GetBandCount(out); }).value_or(0);
     for (LONG i = 0; i < count; ++i) {
-        const LONG band = AskHost([&](auto out) { return system.GetBand(i + 1, out); });
-        if (band >= 0 && band < std::ssize(kBands))
-            codes.insert(codes.end(), {kBands[band].code, kBands[band].edgeCode});
+        const auto band = AskHost([&](auto out) { return system.GetBand(i + 1, out); });
+        if (band && *band >= 0 && *band < std::ssize(kBands))
+            codes.insert(codes.end(), {kBands[*band].code, kBands[*band].edgeCode});
     }
 }
 
@@ -51,7 +53,7 @@ bool AddBandsFromHost(IKvProduct& product, std::vector<std::int32_t>& codes)
     if (!bands || FAILED(Receive(systems, [&](auto out) { return bands->GetSystems(out); })))
         return false;
 
-    const LONG count = AskHost([&](auto out) { return systems->GetSystemCount(out); });
+    const LONG count = AskHost([&](auto out) { return systems->GetSystemCount(out); }).value_or(0);
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IKvRadioSystem> system;
         if (FAILED(Receive(system, [&](auto out) { return systems->GetSystem(i + 1, out); })))
@@ -103,52 +105,51 @@ STDMETHODIMP CGsmRfInfo::get_DspVersion(LONG* version)
     });
 }
 
+// Builds the list whenever it is asked to, and makes do with what the host knows.
 HRESULT CGsmRfInfo::UpdateBandList()
 {
     return ComCall(Log(), [&] {
         if (FindSubsystemAccess() == nullptr)
             return Error(GSMRF_E_INFO_NO_PRODUCT);
-        const auto product = FindProduct(FindSubsystemAccess());
-        if (product && !RebuildFromHost(*product.Get()))
-            AddFromProductCode(*product.Get());
+        if (const auto product = FindProduct(FindSubsystemAccess()))
+            RebuildBandList(*product.Get());
         return S_OK;
     });
 }
 
+// Builds the list once for each phone, and reads the DSP's version with it.
 HRESULT CGsmRfInfo::UpdateBandListAndDspVersion()
 {
     return ComCall(Log(), [&] {
+        CFindings& findings = GetFindings();
+        if (!findings.isStale)
+            return S_OK;
+        const auto product = FindProduct(FindSubsystemAccess());
+        if (!product)
+            return Error(GSMRF_E_INFO_NO_PRODUCT);
+
+        EBandSource source = EBandSource::None;
         try {
-            return Rediscover();
+            source = RebuildBandList(*product.Get());
         } catch (...) {
+            // To this Refresh, whatever failed meant that the product could not be learnt.
             return Error(GSMRF_E_INFO_NO_PRODUCT);
         }
-    });
-}
-
-HRESULT CGsmRfInfo::Rediscover()
-{
-    CFindings& findings = GetFindings();
-    if (!findings.isStale)
-        return S_OK;
-
-    const auto product = FindProduct(FindSubsystemAccess());
-    if (!product)
-        return Error(GSMRF_E_INFO_NO_PRODUCT);
-    // Only a product without the host's lists is asked for its version.
-    if (RebuildFromHost(*product.Get()))
-        return S_OK;
-    if (!AddFromProductCode(*product.Get()))
-        return Error(GSMRF_E_INFO_PRODUCT_CODE);
-
-    if (findings.isVersionReadable) {
-        findings.dspVersion = ReadDspVersion();
-        findings.isVersionReadable = findings.dspVersion.has_value();
-        if (!findings.isVersionReadable)
+        if (source == EBandSource::None)
+            return Error(GSMRF_E_INFO_PRODUCT_CODE);
+        // A product that the host describes is not asked for its version, and so is looked at again next time.
+        if (source == EBandSource::HostLists)
             return S_OK;
-    }
-    findings.isStale = false;
-    return S_OK;
+
+        if (findings.isVersionReadable) {
+            findings.dspVersion = ReadDspVersion();
+            findings.isVersionReadable = findings.dspVersion.has_value();
+            if (!findings.isVersionReadable)
+                return S_OK;
+        }
+        findings.isStale = false;
+        return S_OK;
+    });
 }
 
 void CGsmRfInfo::OnProductChanged(const CProductNotice& notice)
@@ -164,21 +165,16 @@ CGsmRfInfo::CFindings& CGsmRfInfo::GetFindings()
     return m_findings;
 }
 
-// Returns whether that has given a whole list.
-bool CGsmRfInfo::RebuildFromHost(IKvProduct& product)
+CGsmRfInfo::EBandSource CGsmRfInfo::RebuildBandList(IKvProduct& product)
 {
     m_bands.clear();
-    return AddBandsFromHost(product, m_bands) && !m_bands.empty();
-}
-
-// Returns whether the host told the code.
-bool CGsmRfInfo::AddFromProductCode(IKvProduct& product)
-{
-    LONG code = 0;
-    const bool isTold = SUCCEEDED(product.GetProductCode(&code));
-    if (isTold)
-        AddBandsFromProductCode(code, m_bands);
-    return isTold;
+    if (AddBandsFromHost(product, m_bands) && !m_bands.empty())
+        return EBandSource::HostLists;
+    const auto code = AskHost([&](auto out) { return product.GetProductCode(out); });
+    if (!code)
+        return EBandSource::None;
+    AddBandsFromProductCode(*code, m_bands);
+    return EBandSource::ProductCode;
 }
 
 std::optional<LONG> CGsmRfInfo::ReadDspVersion()

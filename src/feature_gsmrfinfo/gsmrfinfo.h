@@ -41,14 +41,20 @@ private:
         std::optional<LONG> dspVersion;
     };
 
+    // Where a list that was built anew came from.
+    enum class EBandSource {
+        HostLists,
+        ProductCode,
+        None, // the host told neither its lists nor the product's code
+    };
+
     HRESULT UpdateBandList() override;
     HRESULT UpdateBandListAndDspVersion() override;
-    HRESULT Rediscover();
     void OnProductChanged(const CProductNotice& notice) override;
 
     CFindings& GetFindings();
-    bool RebuildFromHost(IKvProduct& product);
-    bool AddFromProductCode(IKvProduct& product);
+    // From the host's lists; when they fail or are empty, what they gave is followed by the bands of the product code.
+    EBandSource RebuildBandList(IKvProduct& product);
     std::optional<LONG> ReadDspVersion();
 
     std::vector<std::int32_t> m_bands;

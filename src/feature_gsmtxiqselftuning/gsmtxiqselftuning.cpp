@@ -7,8 +7,6 @@
 
 #include <wkm_gsm_dsp_test_kpl.h>
 
-#include <utility>
-
 using namespace Oxv::ServerApi::CommonDspTest;
 using Oxv::Communication::ETimeOut;
 
@@ -21,21 +19,19 @@ constexpr DWORD kVersionTimeOut = 250;
 // Major × 1000 + minor.
 constexpr std::uint32_t kFirstSelfTuningVersion = 7;
 
-template <std::int32_t Base>
-HRESULT CreateValueSet(IDoubleValues** values)
-{
-    using Collection = CDoubleValuesImpl<&CGsmTxIqSelfTuning::IsValid<Base, Base + kValuesPerSet - 1>>;
-    return CreateObject<Collection>(values);
-}
+// The registers of one value set, which have no descriptions.
+class CValueSet final : public ICollectionValuesImpl {
+public:
+    explicit CValueSet(LONG first) : m_first(first) {}
 
-template <std::size_t... Sets>
-constexpr auto ValueSetCreators(std::index_sequence<Sets...>)
-{
-    return std::array{&CreateValueSet<kValueSetBaseIds[Sets]>...};
-}
+private:
+    bool IsValid(LONG identifier, std::wstring&) const override
+    {
+        return identifier >= m_first && identifier < m_first + kValuesPerSet;
+    }
 
-// By value set.
-constexpr auto kCreators = ValueSetCreators(std::make_index_sequence<kValueSetBaseIds.size()>());
+    const LONG m_first;
+};
 
 // The receive time-out goes back to what it was, however the exchange ends.
 class CTimeOutChange {
@@ -57,30 +53,29 @@ private:
 };
 
 using IParameters = IGsmTxIqSelfTuningParameters;
-using Getter = HRESULT (STDMETHODCALLTYPE IParameters::*)(LONG*);
 
-// In the order of the request's fields.
-constexpr std::pair<Getter, std::int32_t CSelfTuningSettings::*> kFields[] = {
-    {&IParameters::get_Band, &CSelfTuningSettings::band},
-    {&IParameters::get_Edge, &CSelfTuningSettings::edge},
-    {&IParameters::get_PaMode, &CSelfTuningSettings::paMode},
-    {&IParameters::get_PowerLevel, &CSelfTuningSettings::powerLevel},
-    {&IParameters::get_Channel, &CSelfTuningSettings::channel},
-    {&IParameters::get_DcIOffset, &CSelfTuningSettings::dcIOffset},
-    {&IParameters::get_DcQOffset, &CSelfTuningSettings::dcQOffset},
-    {&IParameters::get_AmplitudeOffset, &CSelfTuningSettings::amplitudeOffset},
-};
-
-// As the parameters tell them. A property that they refuse, as they do without a band, stays not set.
-CSelfTuningSettings FetchSettings(CGsmTxIqSelfTuningParameters& parameters)
+// What the host's parameters say, each property read through their interface, so that the log shows the read, and in
+// the order of the request's fields. A property that they refuse, as they do band and modulation without a band,
+// stays not set.
+CSelfTuningSettings FetchSettings(IParameters& parameters, std::uint32_t tuningMask)
 {
-    CSelfTuningSettings settings{.band = kNotSet, .tuningMask = parameters.GetSettings().tuningMask};
-    for (const auto& [get, field] : kFields) {
+    const auto read = [&parameters](HRESULT (STDMETHODCALLTYPE IParameters::*get)(LONG*)) {
         LONG value = kNotSet;
         (parameters.*get)(&value);
-        settings.*field = value;
-    }
-    return settings;
+        return value;
+    };
+    // A braced list is evaluated from left to right.
+    return {
+        .band = read(&IParameters::get_Band),
+        .edge = read(&IParameters::get_Edge),
+        .paMode = read(&IParameters::get_PaMode),
+        .powerLevel = read(&IParameters::get_PowerLevel),
+        .channel = read(&IParameters::get_Channel),
+        .dcIOffset = read(&IParameters::get_DcIOffset),
+        .dcQOffset = read(&IParameters::get_DcQOffset),
+        .amplitudeOffset = read(&IParameters::get_AmplitudeOffset),
+        .tuningMask = tuningMask,
+    };
 }
 
 // The status of the last part that failed; 0 when none did. A part is taken only when the answer has it once.
@@ -129,7 +124,7 @@ STDMETHODIMP CGsmTxIqSelfTuning::Tune(IGsmTxIqSelfTuningParameters* parameters, 
         DemandAccess(kUnit.Here());
         const auto own = Recognise<CGsmTxIqSelfTuningParameters>(parameters);
         Verify(own != nullptr && result != nullptr, GSMRF_E_SELF_ARGUMENT, kUnit.Here());
-        const CSelfTuningSettings settings = FetchSettings(*own.Get());
+        const CSelfTuningSettings settings = FetchSettings(*own.Get(), own->GetTuningMask());
 
         CCTestIqSelfTuningReq request;
         if (const HRESULT fault = BuildSelfTuningRequest(settings, request); fault != 0)
@@ -187,9 +182,8 @@ STDMETHODIMP CGsmTxIqSelfTuning::Read(LONG valueSet, IDoubleValues** values)
         ComPtr<IDoubleValues> stored;
         CheckHr(CreateDoubleValues(valueSet, stored.GetAddressOf()), kUnit.Here());
         CheckHr(CreateDoubleValues(valueSet, values), kUnit.Here());
-        const LONG base = GetValueSetBaseId(valueSet);
-        if (base == -1)
-            return Error(GSMRF_E_PERM_UNKNOWN_ID);
+        // Known, or neither collection would have been made.
+        const LONG base = *GetValueSetBaseId(valueSet);
 
         const auto memory = GetPermUpdate();
         m_indexRefresh.RefreshIfDue(*memory, true);
@@ -211,9 +205,10 @@ HRESULT CGsmTxIqSelfTuning::CreateDoubleValues(LONG valueSet, IDoubleValues** va
 {
     return ComCall("CGsmTxIqSelfTuning::CreateDoubleValues", Log(), GSMRF_E_TX_VALUES, [&] {
         Verify(values != nullptr, GSMRF_E_TX_NULL_POINTER, kUnit.Here());
-        if (valueSet < 0 || valueSet >= std::ssize(kCreators))
+        const auto first = GetValueSetBaseId(valueSet);
+        if (!first)
             return WithoutErrorInfo(GSMRF_E_TX_VALUES);
-        CheckHr(kCreators[valueSet](values), kUnit.Here());
+        CheckHr(CreateInstanceAs<CValueSet>(IID_IDoubleValues, reinterpret_cast<void**>(values), *first), kUnit.Here());
         return S_OK;
     });
 }

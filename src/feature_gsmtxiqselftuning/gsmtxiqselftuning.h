@@ -6,8 +6,6 @@
 #include "kv_common/product_api_feature.h"
 #include "kv_common/security_check_client.h"
 
-#include <string>
-
 class CGsmTxIqSelfTuning final
     : public CProductApiFeature<CGsmTxIqSelfTuning, CDualWithoutErrorInfo<IGsmTxIqSelfTuning2>, IGsmTxIqSelfTuning>,
       public CGsmFeatureBase,
@@ -21,13 +19,6 @@ public:
     STDMETHODIMP Tune(IGsmTxIqSelfTuningParameters* parameters, IGsmTxIqSelfTuningResult** result) override;
     STDMETHODIMP Reserved2() override { return S_OK; }
     STDMETHODIMP get_IsSupported(VARIANT_BOOL* supported) override;
-
-    // Admits the identifiers of one value set, which have no descriptions.
-    template <LONG First, LONG Last>
-    static bool IsValid(LONG identifier, std::wstring&)
-    {
-        return identifier >= First && identifier <= Last;
-    }
 
 private:
     // A new, empty collection for the value set.

@@ -9,6 +9,7 @@ constexpr const char* kClass = "CGsmTxIqSelfTuningParameters::";
 
 STDMETHODIMP CGsmTxIqSelfTuningParameters::AddTunings(LONG tunings)
 {
+    const std::lock_guard serving(CallLock());
     const auto bits = static_cast<std::uint32_t>(tunings);
     if (bits == kAllTunings)
         m_settings.tuningMask = kAllTunings;
@@ -18,6 +19,7 @@ STDMETHODIMP CGsmTxIqSelfTuningParameters::AddTunings(LONG tunings)
 
 STDMETHODIMP CGsmTxIqSelfTuningParameters::RemoveTunings(LONG tunings)
 {
+    const std::lock_guard serving(CallLock());
     const auto bits = static_cast<std::uint32_t>(tunings);
     if (bits == kAllTunings)
         m_settings.tuningMask = 0;

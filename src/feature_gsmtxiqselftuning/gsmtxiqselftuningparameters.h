@@ -35,7 +35,11 @@ public:
 
     // Unchecked: a band that the DSP has no code for is refused when the tuning is asked for.
     void SetBand(LONG band) { m_settings.band = band; }
-    const CSelfTuningSettings& GetSettings() const { return m_settings; }
+    std::uint32_t GetTuningMask() const
+    {
+        const std::lock_guard serving(CallLock());
+        return m_settings.tuningMask;
+    }
 
 private:
     HRESULT Get(const char* name, LONG* value, const std::int32_t& field) const;

@@ -126,9 +126,11 @@ void FillPhase(CSelfTuningValue& value, const CCTestSbPhaseResult_000_002& part)
     value.status = StatusToHr(part.GetStatus(), kPhaseCodes);
 }
 
-std::int32_t GetValueSetBaseId(std::int32_t valueSet)
+std::optional<std::int32_t> GetValueSetBaseId(std::int32_t valueSet)
 {
-    return valueSet >= 0 && valueSet < std::ssize(kValueSetBaseIds) ? kValueSetBaseIds[valueSet] : -1;
+    if (valueSet < 0 || valueSet >= std::ssize(kValueSetBaseIds))
+        return std::nullopt;
+    return kValueSetBaseIds[valueSet];
 }
 
 double StoredToSetting(std::int32_t offset, double stored)

@@ -7,6 +7,7 @@
 #include <wkm_common_dsp_test_kpl.h>
 
 #include <array>
+#include <optional>
 
 // As the host sets them; -1 is a value not set.
 struct CSelfTuningSettings {
@@ -52,12 +53,21 @@ void FillDcOffset(CSelfTuningDcValue& value, const Oxv::ServerApi::CommonDspTest
 void FillPhase(CSelfTuningValue& value, const Oxv::ServerApi::CommonDspTest::CCTestSbPhaseResult_000_002& part);
 
 // A value set is the registers of one band and modulation, numbered by the DSP's band code.
-inline constexpr std::array<std::int32_t, 8> kValueSetBaseIds = {8200, 8300, 8400, 8600, 8700, 8800, 8100, 8500};
+inline constexpr std::array<std::int32_t, 8> kValueSetBaseIds = {
+    8200, // GSM900 GMSK
+    8300, // GSM1800 GMSK
+    8400, // GSM1900 GMSK
+    8600, // GSM900 8-PSK
+    8700, // GSM1800 8-PSK
+    8800, // GSM1900 8-PSK
+    8100, // GSM850 GMSK
+    8500, // GSM850 8-PSK
+};
 // DC I, DC Q, amplitude, and both phase registers in one.
 inline constexpr std::int32_t kValuesPerSet = 4;
 
-// -1 for a number that is no value set.
-std::int32_t GetValueSetBaseId(std::int32_t valueSet);
+// None for a number that is no value set.
+std::optional<std::int32_t> GetValueSetBaseId(std::int32_t valueSet);
 
 // A register as stored to what it means: percent, dB or degrees. `offset` is the identifier's distance from its set's
 // first. An amplitude register of 0 gives +infinity.

@@ -117,6 +117,27 @@ TEST_F(SelfTuning, SendsOneSetUpAndThenHasTheBandReloaded)
     EXPECT_HR(result->get_PhaseResult(nullptr), 0x84060400);
 }
 
+// A station's log shows each property read, in the order of the request's fields.
+TEST_F(SelfTuning, ReadsTheParametersAsTheLogShows)
+{
+    const auto parameters = Ready();
+    SwitchLogOn();
+    ComPtr<IGsmTxIqSelfTuningResult> result;
+    EXPECT_HR(Tune(parameters, result), S_OK);
+    std::vector<std::string> reads;
+    for (const std::string& line : JournalLog()) {
+        if (line.find("CGsmTxIqSelfTuningParameters::") != std::string::npos)
+            reads.push_back(line);
+    }
+    std::vector<std::string> expected;
+    for (const char* name : {"get_Band", "get_Edge", "get_PaMode", "get_PowerLevel", "get_Channel", "get_DcIOffset",
+                             "get_DcQOffset", "get_AmplitudeOffset"}) {
+        for (const char* event : {"3 >", "3 <"})
+            expected.push_back(event + std::string("CGsmTxIqSelfTuningParameters::") + name);
+    }
+    EXPECT_EQ(reads, expected);
+}
+
 TEST_F(SelfTuning, GivesTheDspItsOwnBandAndPaModeCodes)
 {
     // Band, edge, PA mode; then the band and PA mode fields, and the band of the reload.
@@ -340,6 +361,9 @@ TEST_F(SelfTuning, ReadsTheStoredRegistersOfAValueSet)
                                    FieldsAre(8102, "", 0), FieldsAre(8103, "", DoubleNear(100.0002, 1e-4))));
     EXPECT_THAT(Sent(), ElementsAre("EC: 0F 00 00 00 00 00 03", StartsWith("23: 0C 00 01 00 1C"),
                                     StartsWith("23: 04 00 01 00 1C")));
+    // The collection takes the identifiers of its own set only.
+    for (const LONG outside : {8099, 8104})
+        EXPECT_HR(values->Add(outside, 0), 0x840E0C02) << outside;
 
     // Only the first read asks where the records are. A register of 0 is no amplitude at all.
     m_host.Phone().Memory().SetRecord({1, 2}, Hex("FF FF 00 01 00 00 00 00 80 00"));

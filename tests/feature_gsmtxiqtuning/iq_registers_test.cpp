@@ -35,7 +35,7 @@ TEST(IqRegisters, ReadStoredValuesOfAnySize)
     EXPECT_EQ(StoredToSetting(2, 0), HUGE_VAL);
     EXPECT_EQ(StoredToSetting(4, 12.5), 12.5);
     EXPECT_EQ(GetValueSetBaseId(7), 8500);
-    EXPECT_EQ(GetValueSetBaseId(8), -1);
+    EXPECT_EQ(GetValueSetBaseId(8), std::nullopt);
 }
 
 } // namespace
