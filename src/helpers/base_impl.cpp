@@ -13,6 +13,11 @@ SharedBytes CBaseImpl::GetData()
     return SharedBytes(std::make_shared<Bytes>(m_rawData));
 }
 
+void CBaseImpl::Encode(Bytes& buffer)
+{
+    buffer.insert(buffer.end(), m_rawData.begin(), m_rawData.end());
+}
+
 void CBaseImpl::SetData(ByteView)
 {
     RaiseError(kUnit.At(371), SERVER_E_NOT_DECODABLE);

@@ -28,6 +28,8 @@ class CBaseImpl : public Communication::CMessageInterface {
 public:
     // A class that is sent encodes itself instead of returning the frame that it received.
     SharedBytes GetData() override;
+    // Appends the message's bytes to `buffer`: a class that is only received appends the frame that it received.
+    virtual void Encode(Bytes& buffer);
     // A class that is received decodes the frame instead of failing.
     void SetData(ByteView frame) override;
     Communication::EMessageType GetType() const override { return Communication::EMessageType::Kpl; }
