@@ -115,14 +115,18 @@ std::string Range(std::pair<long long, long long> range)
 
 // ---- The same exchange by hand, through the DLL's own communication library
 
+// Where a station says that the communication library is.
+constexpr const char* kLinkKey = R"(Software\Kalvane\OXV\Communication API)";
+constexpr const char* kLinkFolderValue = "StreamsDll";
+
 class CHandStream {
 public:
     explicit CHandStream(IUnknown* connection)
     {
         char folder[MAX_PATH] = {};
         DWORD size = sizeof folder;
-        Check(HRESULT_FROM_WIN32(RegGetValueA(HKEY_LOCAL_MACHINE, R"(Software\Kalvane\OXV\Communication API)",
-                                              "StreamsDll", RRF_RT_REG_SZ, nullptr, folder, &size)),
+        Check(HRESULT_FROM_WIN32(
+                  RegGetValueA(HKEY_LOCAL_MACHINE, kLinkKey, kLinkFolderValue, RRF_RT_REG_SZ, nullptr, folder, &size)),
               "Reading where the communication library is");
         m_library = LoadLibraryA((std::string(folder) + R"(\cmn_vtp.dll)").c_str());
         if (m_library == nullptr)
@@ -209,26 +213,27 @@ public:
     explicit CLinkFolder(const std::string& folder)
     {
         DWORD size = sizeof m_previous;
-        Check(HRESULT_FROM_WIN32(
-                  RegGetValueA(HKEY_LOCAL_MACHINE, kKey, kValue, RRF_RT_REG_SZ, nullptr, m_previous, &size)),
+        Check(HRESULT_FROM_WIN32(RegGetValueA(HKEY_LOCAL_MACHINE, kLinkKey, kLinkFolderValue, RRF_RT_REG_SZ, nullptr,
+                                              m_previous, &size)),
               "Reading where the communication library is");
-        Set(folder.c_str());
+        if (!Set(folder.c_str()))
+            throw std::runtime_error("Cannot point the streams at another communication library");
     }
 
-    ~CLinkFolder() { Set(m_previous); }
+    ~CLinkFolder()
+    {
+        if (!Set(m_previous))
+            std::fputs("The benchmark could not point the streams back at their communication library\n", stderr);
+    }
 
     CLinkFolder(const CLinkFolder&) = delete;
     CLinkFolder& operator=(const CLinkFolder&) = delete;
 
 private:
-    static constexpr const char* kKey = R"(Software\Kalvane\OXV\Communication API)";
-    static constexpr const char* kValue = "StreamsDll";
-
-    static void Set(const char* folder)
+    static bool Set(const char* folder) noexcept
     {
         const auto size = static_cast<DWORD>(std::strlen(folder) + 1);
-        if (RegSetKeyValueA(HKEY_LOCAL_MACHINE, kKey, kValue, REG_SZ, folder, size) != ERROR_SUCCESS)
-            throw std::runtime_error("Cannot point the streams at another communication library");
+        return RegSetKeyValueA(HKEY_LOCAL_MACHINE, kLinkKey, kLinkFolderValue, REG_SZ, folder, size) == ERROR_SUCCESS;
     }
 
     char m_previous[MAX_PATH] = {};
