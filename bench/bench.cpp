@@ -1,5 +1,6 @@
-// What the DLL costs, with the log off: its exchanges against the same frames sent by hand, its heap allocations,
-// how decoding grows with the number of sub-blocks, and whether its heap grows over many operations.
+// What the DLL costs, with the log off: its exchanges against the same frames sent by hand, over the simulated link and
+// over a bare one that does next to nothing, its heap allocations, how decoding grows with the number of sub-blocks,
+// and whether its heap grows over many operations.
 // It prints its figures beside what each must reach. A benchmark, not a test: it fails only when a call does.
 #include "host/host.h"
 #include "support/dll_heap.h"
@@ -16,7 +17,9 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -112,14 +115,18 @@ std::string Range(std::pair<long long, long long> range)
 
 // ---- The same exchange by hand, through the DLL's own communication library
 
+// Where a station says that the communication library is.
+constexpr const char* kLinkKey = R"(Software\Kalvane\OXV\Communication API)";
+constexpr const char* kLinkFolderValue = "StreamsDll";
+
 class CHandStream {
 public:
     explicit CHandStream(IUnknown* connection)
     {
         char folder[MAX_PATH] = {};
         DWORD size = sizeof folder;
-        Check(HRESULT_FROM_WIN32(RegGetValueA(HKEY_LOCAL_MACHINE, R"(Software\Kalvane\OXV\Communication API)",
-                                              "StreamsDll", RRF_RT_REG_SZ, nullptr, folder, &size)),
+        Check(HRESULT_FROM_WIN32(
+                  RegGetValueA(HKEY_LOCAL_MACHINE, kLinkKey, kLinkFolderValue, RRF_RT_REG_SZ, nullptr, folder, &size)),
               "Reading where the communication library is");
         m_library = LoadLibraryA((std::string(folder) + R"(\cmn_vtp.dll)").c_str());
         if (m_library == nullptr)
@@ -198,6 +205,50 @@ private:
     BYTE m_objectId = 0;
     std::array<BYTE, 1024> m_buffer{};
 };
+
+// Points every stream that opens meanwhile at the communication library in `folder`, as a station's set-up would, and
+// puts back the folder that was there.
+class CLinkFolder {
+public:
+    explicit CLinkFolder(const std::string& folder)
+    {
+        DWORD size = sizeof m_previous;
+        Check(HRESULT_FROM_WIN32(RegGetValueA(HKEY_LOCAL_MACHINE, kLinkKey, kLinkFolderValue, RRF_RT_REG_SZ, nullptr,
+                                              m_previous, &size)),
+              "Reading where the communication library is");
+        if (!Set(folder.c_str()))
+            throw std::runtime_error("Cannot point the streams at another communication library");
+    }
+
+    ~CLinkFolder()
+    {
+        if (!Set(m_previous))
+            std::fputs("The benchmark could not point the streams back at their communication library\n", stderr);
+    }
+
+    CLinkFolder(const CLinkFolder&) = delete;
+    CLinkFolder& operator=(const CLinkFolder&) = delete;
+
+private:
+    static bool Set(const char* folder) noexcept
+    {
+        const auto size = static_cast<DWORD>(std::strlen(folder) + 1);
+        return RegSetKeyValueA(HKEY_LOCAL_MACHINE, kLinkKey, kLinkFolderValue, REG_SZ, folder, size) == ERROR_SUCCESS;
+    }
+
+    char m_previous[MAX_PATH] = {};
+};
+
+// The folder of the bare communication library, beside the benchmark's own.
+std::string BareLinkFolder()
+{
+    char program[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+    if (length == 0 || length == MAX_PATH)
+        throw std::runtime_error("The benchmark does not know where it is");
+    const std::string path(program, length);
+    return path.substr(0, path.find_last_of('\\')) + R"(\bare)";
+}
 
 // ---- Decoding
 
@@ -400,8 +451,38 @@ void Run(Simulator::CHost& host)
     const auto rssiByHand = emptyingTheLink([&] { hand.Exchange(rssiFrame); });
     const auto times = TimeSideBySide<4>({rfOff, rfOffByHand, rssi, rssiByHand}, 2000);
 
+    // The same over the bare link, through a root of its own, whose streams open while the registry points there.
+    CFeatures bare;
+    std::optional<CHandStream> bareHand;
+    {
+        const CLinkFolder bareLink(BareLinkFolder());
+        bare = CreateFeatures(host.Access());
+        Check(bare.control->SetRfOff(), "SetRfOff over the bare link");
+        Check(bare.rssi->ReadRssi(0, &dbm), "ReadRssi over the bare link");
+        bareHand.emplace(&link);
+    }
+    const auto bareTimes = TimeSideBySide<4>(
+        {[&] { Check(bare.control->SetRfOff(), "SetRfOff"); }, [&] { bareHand->Exchange(rfOffFrame); },
+         [&] { Check(bare.rssi->ReadRssi(0, &dbm), "ReadRssi"); }, [&] { bareHand->Exchange(rssiFrame); }},
+        2000);
+
+    ComPtr<IGsmRxParameters> rx;
+    Check(features.control->CreateRxParameters(rx.GetAddressOf()), "CreateRxParameters");
+    Check(rx->put_Band(0), "put_Band");
+    Check(rx->put_Channel(37), "put_Channel");
+    Check(rx->put_MonitorChannel(37), "put_MonitorChannel");
+    ComPtr<IGsmTxParameters> tx;
+    Check(features.control->CreateTxParameters(tx.GetAddressOf()), "CreateTxParameters");
+    Check(tx->put_Band(0), "put_Band");
+    Check(tx->put_Channel(37), "put_Channel");
+    Check(tx->put_PowerLevel(5), "put_PowerLevel");
+    const auto writeRx = emptyingTheLink([&] { Check(features.control->WriteRx(rx.Get()), "WriteRx"); });
+    const auto writeTx = emptyingTheLink([&] { Check(features.control->WriteTx(tx.Get()), "WriteTx"); });
+
     const auto rfOffAllocations = AllocationsOf(rfOff);
     const auto rssiAllocations = AllocationsOf(rssi);
+    const auto writeRxAllocations = AllocationsOf(writeRx);
+    const auto writeTxAllocations = AllocationsOf(writeTx);
 
     const auto [fewCost, manyCost] = DecodingPerSubBlock(16, 255);
 
@@ -433,16 +514,22 @@ void Run(Simulator::CHost& host)
     }
 
     std::printf("%-66s %-28s %-12s\n", "figure", "measured", "must reach");
-    const double rfOffRatio = times[0] / times[1];
-    const double rssiRatio = times[2] / times[3];
-    PrintFigure("SetRfOff through the DLL, against the frames by hand",
-                Format("%.2f times (%.1f / %.1f us)", rfOffRatio, times[0], times[1]), "at most 2", rfOffRatio <= 2);
-    PrintFigure("ReadRssi through the DLL, against the frames by hand",
-                Format("%.2f times (%.1f / %.1f us)", rssiRatio, times[2], times[3]), "at most 2", rssiRatio <= 2);
-    PrintFigure("heap allocations in a SetRfOff exchange", Range(rfOffAllocations), "at most 6",
-                rfOffAllocations.second <= 6);
-    PrintFigure("heap allocations in a ReadRssi exchange", Range(rssiAllocations), "at most 6",
-                rssiAllocations.second <= 6);
+    const auto printRatio = [](const char* figure, double dll, double byHand, double most) {
+        const double ratio = dll / byHand;
+        PrintFigure(figure, Format("%.2f times (%.2f / %.2f us)", ratio, dll, byHand),
+                    Format("at most %g", most).c_str(), ratio <= most);
+    };
+    printRatio("SetRfOff through the DLL, against the frames by hand", times[0], times[1], 2);
+    printRatio("  the same over a bare link", bareTimes[0], bareTimes[1], 1.5);
+    printRatio("ReadRssi through the DLL, against the frames by hand", times[2], times[3], 2);
+    printRatio("  the same over a bare link", bareTimes[2], bareTimes[3], 1.5);
+    const auto printAllocations = [](const char* figure, std::pair<long long, long long> range) {
+        PrintFigure(figure, Range(range), "none", range.second == 0);
+    };
+    printAllocations("heap allocations in a SetRfOff exchange", rfOffAllocations);
+    printAllocations("heap allocations in a ReadRssi exchange", rssiAllocations);
+    printAllocations("heap allocations in a WriteRx, with its RF stop", writeRxAllocations);
+    printAllocations("heap allocations in a WriteTx, with its RF stop", writeTxAllocations);
     const double decodingRatio = manyCost / fewCost;
     PrintFigure("decoding per sub-block, 255 sub-blocks against 16",
                 Format("%.2f times (%.0f / %.0f ns)", decodingRatio, manyCost, fewCost), "at most 1.3",

@@ -4,6 +4,8 @@
 #include "support/dll_heap.h"
 #include "support/station_run.h"
 
+#include <functional>
+
 using namespace testing;
 
 namespace {
@@ -59,6 +61,44 @@ protected:
     CLoadedDll m_dll;
     KvTraceSettings m_hostLog{};
 };
+
+TEST_F(Station, ExchangesMessagesOfAFixedSizeWithoutTheHeap)
+{
+    Simulator::CHost host;
+    host.Log().Settings() = {-1, 0};
+    FindJournal()->Settings() = {-1, 0};
+    ComPtr<IGsmRf> root;
+    ASSERT_HR(m_dll.RootFactory()->CreateInstance(nullptr, IID_PPV_ARGS(root.GetAddressOf())), S_OK);
+    ASSERT_HR(As<ISetSubsystemAccess>(root)->SetSubsystemAccess(host.Access()), S_OK);
+    ComPtr<IGsmRfControl> control;
+    ComPtr<IGsmRssi> rssi;
+    ASSERT_HR(root->get_GsmRfControl(control.GetAddressOf()), S_OK);
+    ASSERT_HR(root->get_GsmRssi(rssi.GetAddressOf()), S_OK);
+    ComPtr<IGsmRxParameters> rx;
+    ComPtr<IGsmTxParameters> tx;
+    ASSERT_HR(control->CreateRxParameters(rx.GetAddressOf()), S_OK);
+    ASSERT_HR(control->CreateTxParameters(tx.GetAddressOf()), S_OK);
+    ASSERT_HR(rx->put_Band(0), S_OK);
+    ASSERT_HR(rx->put_Channel(37), S_OK);
+    ASSERT_HR(rx->put_MonitorChannel(37), S_OK);
+    ASSERT_HR(tx->put_Band(0), S_OK);
+    ASSERT_HR(tx->put_Channel(37), S_OK);
+    ASSERT_HR(tx->put_PowerLevel(5), S_OK);
+    double dbm = 0;
+
+    const std::pair<const char*, std::function<HRESULT()>> calls[] = {
+        {"SetRfOff", [&] { return control->SetRfOff(); }},
+        {"ReadRssi", [&] { return rssi->ReadRssi(2, &dbm); }},
+        {"WriteRx", [&] { return control->WriteRx(rx.Get()); }},
+        {"WriteTx", [&] { return control->WriteTx(tx.Get()); }},
+    };
+    for (const auto& [name, call] : calls) {
+        ASSERT_HR(call(), S_OK) << name << " opens its stream";
+        const std::int64_t before = DllHeap::Allocations();
+        ASSERT_HR(call(), S_OK) << name;
+        EXPECT_EQ(DllHeap::Allocations() - before, 0) << name;
+    }
+}
 
 TEST_F(Station, MakesARootForEveryPhoneAndKeepsNothing)
 {

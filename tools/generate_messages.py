@@ -208,7 +208,7 @@ class Class:
             public += function(f"explicit {self.name}({', '.join(code.parameters)}) : {self.name}()", code.assignments)
 
         if self.is_sent:
-            public += [*code.setters, "SharedBytes GetData() override;", "void Encode(Bytes& buffer);", ""]
+            public += [*code.setters, "SharedBytes GetData() override;", "void Encode(Bytes& buffer) override;", ""]
         else:
             public += ["using CBaseImpl::GetData; // a field named Data must not hide it", ""]
         if self.is_received:

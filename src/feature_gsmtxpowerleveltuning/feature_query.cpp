@@ -15,7 +15,7 @@ constexpr std::uint8_t kFeatureBit = 0x01;
 
 bool IsGsmFeatureSupported(ByteView reply, CSourceUnit unit)
 {
-    Verify(reply.size() > Frame::kSubMessageId, STREAM_E_EMPTY_REPLY, unit.Here());
+    Verify(reply.size() > Frame::kFirstField, STREAM_E_EMPTY_REPLY, unit.Here());
     const auto byteAt = [&](std::size_t offset) {
         Verify(offset < reply.size(), SERVER_E_END_OF_DATA, unit.Here());
         return reply[offset];

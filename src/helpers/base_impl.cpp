@@ -1,5 +1,7 @@
 #include "helpers/base_impl.h"
 
+#include <algorithm>
+
 namespace Oxv::ServerApi {
 
 namespace {
@@ -8,9 +10,35 @@ constexpr CSourceUnit kUnit{R"(.\helpers\wkm_impl)"};
 
 } // namespace
 
+void CFrameCopy::Append(ByteView bytes)
+{
+    if (m_spilled.empty() && bytes.size() <= kInlineCapacity - m_inlineSize) {
+        std::copy(bytes.begin(), bytes.end(), m_inline.begin() + static_cast<std::ptrdiff_t>(m_inlineSize));
+        m_inlineSize += bytes.size();
+        return;
+    }
+    if (m_spilled.empty())
+        m_spilled.assign(m_inline.begin(), m_inline.begin() + static_cast<std::ptrdiff_t>(m_inlineSize));
+    m_spilled.insert(m_spilled.end(), bytes.begin(), bytes.end());
+}
+
 SharedBytes CBaseImpl::GetData()
 {
-    return SharedBytes(std::make_shared<Bytes>(m_rawData));
+    const ByteView frame = m_rawData.View();
+    return SharedBytes(std::make_shared<Bytes>(frame.begin(), frame.end()));
+}
+
+Bytes& CBaseImpl::FrameToSend(Bytes& buffer)
+{
+    buffer.clear();
+    Encode(buffer);
+    return buffer;
+}
+
+void CBaseImpl::Encode(Bytes& buffer)
+{
+    const ByteView frame = m_rawData.View();
+    buffer.insert(buffer.end(), frame.begin(), frame.end());
 }
 
 void CBaseImpl::SetData(ByteView)

@@ -24,10 +24,28 @@ private:
     std::uint16_t m_yyy;
 };
 
+// A copy of the frame that a message received. It needs the heap only for a frame longer than a fixed-size reply, and
+// once it has the heap, a copy into it keeps that memory, as a vector's does.
+class CFrameCopy {
+public:
+    void Append(ByteView bytes);
+    ByteView View() const { return m_spilled.empty() ? ByteView(m_inline).first(m_inlineSize) : ByteView(m_spilled); }
+
+private:
+    static constexpr std::size_t kInlineCapacity = 32;
+
+    std::array<std::uint8_t, kInlineCapacity> m_inline{};
+    std::size_t m_inlineSize = 0;
+    Bytes m_spilled; // all of the bytes, once they outgrew m_inline
+};
+
 class CBaseImpl : public Communication::CMessageInterface {
 public:
     // A class that is sent encodes itself instead of returning the frame that it received.
     SharedBytes GetData() override;
+    Bytes& FrameToSend(Bytes& buffer) override;
+    // Appends the message's bytes to `buffer`: a class that is only received appends the frame that it received.
+    virtual void Encode(Bytes& buffer);
     // A class that is received decodes the frame instead of failing.
     void SetData(ByteView frame) override;
     Communication::EMessageType GetType() const override { return Communication::EMessageType::Kpl; }
@@ -39,10 +57,10 @@ public:
 protected:
     explicit CBaseImpl(CKplVersion version) : m_version(version) {}
 
-    void StoreRawData(ByteView frame) { m_rawData.insert(m_rawData.end(), frame.begin(), frame.end()); }
+    void StoreRawData(ByteView frame) { m_rawData.Append(frame); }
 
 private:
-    Bytes m_rawData;
+    CFrameCopy m_rawData;
     CKplVersion m_version;
 };
 

@@ -169,6 +169,21 @@ TEST(Responses, WithRxTuningResults)
                 ElementsAre(9, -504, 15, 0x820E, 7, 0x8306));
 }
 
+TEST(Responses, HoldTheirLastFrameWhetherItIsShortOrLong)
+{
+    // The phone may send more than a reply needs.
+    const Bytes shortFrame = FromGsm("0A FF 80");
+    std::string longMessage = "0A FF 80";
+    for (int i = 0; i < 40; ++i)
+        longMessage += " 5A";
+    const Bytes longFrame = FromGsm(longMessage);
+    CTestRssiReadResp reply;
+    for (const Bytes& frame : {shortFrame, longFrame, shortFrame}) {
+        reply.SetData(frame);
+        EXPECT_EQ(*reply.GetData(), frame);
+    }
+}
+
 TEST(Responses, HoldOnlyTheirLastFrameAndNoNumbersOfOneThatWasCut)
 {
     auto results = Decoded<CTestRxSequenceResp2>(FromGsm(kRxResults + "00 01 00 02 00 03 00 04"));

@@ -22,7 +22,10 @@ inline constexpr std::size_t kLength = 4;
 inline constexpr std::size_t kSenderObject = 7;
 inline constexpr std::size_t kTransactionId = 8;
 inline constexpr std::size_t kMessageId = 9;
-inline constexpr std::size_t kSubMessageId = 10;
+// Where a message's fields begin. A reply that ends before it is empty.
+inline constexpr std::size_t kFirstField = kMessageId + 1;
+// The first field of the messages that all servers share.
+inline constexpr std::size_t kSubMessageId = kFirstField;
 
 // From the PC (device 0x10) to the phone, with resource, length and objects still to be filled in.
 inline constexpr std::array<std::uint8_t, 8> kEmptyHeader = {0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00};

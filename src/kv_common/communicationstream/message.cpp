@@ -20,14 +20,14 @@ CMessage::CMessage(EMessageType type, IDLogInterface& log)
 
 SharedBytes CMessage::GetData()
 {
-    if (HasVexloHeader(m_type)) {
-        Bytes& frame = *m_data;
-        Frame::CheckOffset(frame, Frame::kLength + 1);
-        const std::size_t length = frame.size() - Frame::kUncountedBytes;
-        frame[Frame::kLength] = static_cast<std::uint8_t>(length >> 8);
-        frame[Frame::kLength + 1] = static_cast<std::uint8_t>(length);
-    }
+    UpdateLength();
     return m_data;
+}
+
+Bytes& CMessage::FrameToSend(Bytes&)
+{
+    UpdateLength();
+    return *m_data;
 }
 
 void CMessage::SetData(ByteView frame)
@@ -72,6 +72,17 @@ std::uint8_t& CMessage::ByteAt(std::size_t index)
 {
     Grow(index + 1);
     return (*m_data)[index];
+}
+
+void CMessage::UpdateLength()
+{
+    if (HasVexloHeader(m_type)) {
+        Bytes& frame = *m_data;
+        Frame::CheckOffset(frame, Frame::kLength + 1);
+        const std::size_t length = frame.size() - Frame::kUncountedBytes;
+        frame[Frame::kLength] = static_cast<std::uint8_t>(length >> 8);
+        frame[Frame::kLength + 1] = static_cast<std::uint8_t>(length);
+    }
 }
 
 void CMessage::Grow(std::size_t size)

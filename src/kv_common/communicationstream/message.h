@@ -23,6 +23,8 @@ public:
     virtual ~CMessageInterface() = default;
 
     virtual SharedBytes GetData() = 0;
+    // The frame to send, which the stream stamps: the message's own bytes, or those that it encodes into `buffer`.
+    virtual Bytes& FrameToSend(Bytes& buffer) = 0;
     virtual void SetData(ByteView frame) = 0;
     virtual EMessageType GetType() const = 0;
 
@@ -37,6 +39,8 @@ public:
 
     // Shares the message's own bytes, after bringing their length field up to date.
     SharedBytes GetData() override;
+    // Its own bytes, as GetData has them.
+    Bytes& FrameToSend(Bytes& buffer) override;
     // Leaves what lay beyond the end of `frame`. Read a reply through GetReceived().
     void SetData(ByteView frame) override;
     EMessageType GetType() const override { return m_type; }
@@ -57,6 +61,7 @@ public:
 
 private:
     void Grow(std::size_t size);
+    void UpdateLength();
 
     IDLogInterface& m_log;
     SharedBytes m_data;

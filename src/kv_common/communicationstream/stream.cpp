@@ -2,11 +2,16 @@
 
 #include "diagnostics/boundary.h"
 
+#include <mutex>
+
 namespace Oxv::Communication {
 
 namespace {
 
 constexpr CSourceUnit kUnit{R"(..\kv_common\communicationstream\stream)"};
+
+// More than any request of a fixed size needs, so that those never make it grow.
+constexpr std::size_t kRequestCapacity = 1024;
 
 // The boundary of the two operations in which messages are coded. Only here does a server error keep its own code.
 template <class Body>
@@ -30,6 +35,7 @@ CStream::CStream(IUnknown* connection, const wchar_t* clientName, DWORD receiveB
     : m_log(log), m_vtp(log), m_buffer(receiveBufferSize, log)
 {
     const CDLogFunctionTrace trace("Oxv::Communication::CStream::CStream", m_log);
+    m_request.reserve(kRequestCapacity);
     DoConstruct(connection, clientName);
 }
 
@@ -70,6 +76,7 @@ void CStream::Unregister() noexcept
 
 HRESULT CStream::MsgIO(CMessageInterface& request, CMessageInterface& response)
 {
+    const std::lock_guard exchange(m_exchange);
     return ComCall("Oxv::Communication::CStream::MsgIO", m_log, [&] {
         CheckHr(ClearBuffer(), kUnit.Here());
         CheckHr(Send(request), kUnit.Here());
@@ -82,6 +89,7 @@ HRESULT CStream::MsgIO(CMessageInterface& request, CMessageInterface& response)
 
 HRESULT CStream::MsgIO(CMessageInterface& request, CMessageInterface& response, std::uint8_t expectedMessageId)
 {
+    const std::lock_guard exchange(m_exchange);
     const CDLogFunctionTrace trace("Oxv::Communication::CStream::MsgIO", m_log);
     m_expectedMessageId = expectedMessageId;
     const HRESULT hr = MsgIO(request, response);
@@ -91,6 +99,7 @@ HRESULT CStream::MsgIO(CMessageInterface& request, CMessageInterface& response, 
 
 HRESULT CStream::ClearBuffer()
 {
+    const std::lock_guard exchange(m_exchange);
     return ComCall("Oxv::Communication::CStream::ClearBuffer", m_log, [&] {
         m_buffer.Clear();
         CheckHr(m_vtp.VTPClearBuffer(m_handle), kUnit.Here());
@@ -100,24 +109,26 @@ HRESULT CStream::ClearBuffer()
 
 HRESULT CStream::Send(CMessageInterface& request)
 {
+    const std::lock_guard exchange(m_exchange);
     return CodingCall("Oxv::Communication::CStream::Send", m_log, [&] {
         const EMessageType type = request.GetType();
-        const SharedBytes frame = request.GetData();
-        Stamp(*frame, type);
+        Bytes& frame = request.FrameToSend(m_request);
+        Stamp(frame, type);
 
         // To the library a KPL message is just a Vexlo frame.
         const auto linkType = static_cast<DWORD>(type == EMessageType::Kpl ? EMessageType::Vexlo : type);
         DWORD ticket = 0;
-        CheckHr(m_vtp.VTPSend(m_handle, frame->data(), static_cast<DWORD>(frame->size()), linkType, kVtpSendMode,
+        CheckHr(m_vtp.VTPSend(m_handle, frame.data(), static_cast<DWORD>(frame.size()), linkType, kVtpSendMode,
                               m_sendTimeOut, nullptr, nullptr, nullptr, &ticket),
                 kUnit.Here());
-        LogFrame(*frame, "Message sent", MessageDirection::Out);
+        LogFrame(frame, "Message sent", MessageDirection::Out);
         return STREAM_S_OK;
     });
 }
 
 HRESULT CStream::Wait(CMessageInterface& response)
 {
+    const std::lock_guard exchange(m_exchange);
     return CodingCall("Oxv::Communication::CStream::Wait", m_log, [&] {
         BYTE* block = m_buffer.GetPointer();
         DWORD size = m_buffer.GetSize();
@@ -142,6 +153,7 @@ HRESULT CStream::Wait(CMessageInterface& response)
 
 bool CStream::CheckMessage() const
 {
+    const std::lock_guard exchange(m_exchange);
     const CDLogFunctionTrace trace("Oxv::Communication::CStream::CheckMessage", m_log);
     return m_receivedResource == m_sentResource && m_receivedTransactionId == m_sentTransactionId &&
            (!m_expectedMessageId || m_receivedMessageId == m_expectedMessageId);
@@ -149,6 +161,7 @@ bool CStream::CheckMessage() const
 
 HRESULT CStream::EnableObjectID(EObjectIdFilter mode)
 {
+    const std::lock_guard exchange(m_exchange);
     return ComCall("Oxv::Communication::CStream::EnableObjectID", m_log, [&] {
         if (m_objectId == 0)
             CheckHr(m_vtp.VTPGetObjectID(m_handle, &m_objectId), kUnit.Here());
@@ -161,6 +174,7 @@ HRESULT CStream::EnableObjectID(EObjectIdFilter mode)
 
 HRESULT CStream::SetTimeOut(ETimeOut kind, DWORD milliseconds)
 {
+    const std::lock_guard exchange(m_exchange);
     const CDLogFunctionTrace trace("Oxv::Communication::CStream::SetTimeOut", m_log);
     DWORD* timeOut = FindTimeOut(kind);
     if (timeOut == nullptr)
@@ -171,6 +185,7 @@ HRESULT CStream::SetTimeOut(ETimeOut kind, DWORD milliseconds)
 
 HRESULT CStream::GetTimeOut(ETimeOut kind, DWORD* milliseconds)
 {
+    const std::lock_guard exchange(m_exchange);
     const CDLogFunctionTrace trace("Oxv::Communication::CStream::GetTimeOut", m_log);
     if (milliseconds == nullptr)
         return SetStreamApiComError(m_log, STREAM_E_NULL_POINTER);

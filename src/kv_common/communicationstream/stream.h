@@ -4,6 +4,7 @@
 #include "kv_common/communicationstream/cmn_vtp_dll.h"
 #include "kv_common/communicationstream/heap.h"
 #include "kv_common/communicationstream/message.h"
+#include "platform/lock.h"
 
 #include <optional>
 
@@ -12,7 +13,8 @@ namespace Oxv::Communication {
 enum class ETimeOut { Receive = 0, Send = 1 };
 enum class EObjectIdFilter : std::uint8_t { Off = 0, On = 1 };
 
-// Serves one exchange at a time and blocks its caller meanwhile. Only the constructor throws. Success is STREAM_S_OK,
+// Serves one exchange at a time and blocks its caller meanwhile; another thread waits for it. Only the constructor
+// throws, and only it allocates for a request or a reply that fits the buffers that it keeps. Success is STREAM_S_OK,
 // and a failure of the library comes back as it is, without error information from us.
 class CStream {
 public:
@@ -49,7 +51,12 @@ private:
 
     IDLogInterface& m_log;
     CCmnVtpDll m_vtp;
-    CHeap m_buffer;
+
+    // Held through each operation, so that the buffers and the state below serve one exchange at a time. The thread
+    // that holds it comes through again, as when MsgIO takes its steps.
+    mutable CReentrantLock m_exchange;
+    Bytes m_request; // what a generated request is encoded into
+    CHeap m_buffer;  // what the library receives into
     DWORD m_handle = 0;
     BYTE m_objectId = 0; // 0 until the library has given one
     bool m_filterOn = false;

@@ -115,6 +115,22 @@ TEST_F(Stream, WritesAndReadsThePhonesMemory)
     EXPECT_EQ(read(CPmRecordReadReq(1, 7, 0, 1)).GetStatus(), 19U);
 }
 
+TEST_F(Stream, SendsEachRequestAloneThoughItKeepsOneBufferForThem)
+{
+    ASSERT_HR(Open(), S_OK);
+    CPmRecordWriteReq write(1, 7);
+    for (std::uint32_t value = 0; value < 40; ++value)
+        write.AddData(value);
+    CPmRecordWriteResp written;
+    ASSERT_HR(m_stream->MsgIO(write, written), kOk);
+    ASSERT_HR(QuerySize(), kOk);
+
+    const auto sent = m_connection->TakeSent();
+    ASSERT_THAT(sent, SizeIs(2));
+    EXPECT_EQ(sent[0].bytes.size(), 60U);
+    EXPECT_EQ(ToHex(sent[1].bytes), "00 00 10 23 00 0A 00 40 02 0C 00 01 00 05 00 00");
+}
+
 TEST_F(Stream, GivesEachFaultItsCodeAndThenWorksAgain)
 {
     const auto cut = [](Bytes& frame) {
