@@ -182,8 +182,8 @@ STDMETHODIMP CGsmTxIqSelfTuning::Read(LONG valueSet, IDoubleValues** values)
         ComPtr<IDoubleValues> stored;
         CheckHr(CreateDoubleValues(valueSet, stored.GetAddressOf()), kUnit.Here());
         CheckHr(CreateDoubleValues(valueSet, values), kUnit.Here());
-        // Known, or neither collection would have been made.
-        const LONG base = *GetValueSetBaseId(valueSet);
+        // Known, or neither collection would have been made; should that change, this throws rather than read nothing.
+        const LONG base = GetValueSetBaseId(valueSet).value();
 
         const auto memory = GetPermUpdate();
         m_indexRefresh.RefreshIfDue(*memory, true);
