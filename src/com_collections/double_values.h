@@ -52,6 +52,21 @@ private:
     Position FindPresent(LONG identifier);
 };
 
+// Admits the identifiers from `first` to `last`, both included. Its values have no descriptions.
+class CRangeValues final : public ICollectionValuesImpl {
+public:
+    CRangeValues(LONG first, LONG last) : m_first(first), m_last(last) {}
+
+private:
+    bool IsValid(LONG identifier, std::wstring&) const override
+    {
+        return identifier >= m_first && identifier <= m_last;
+    }
+
+    const LONG m_first;
+    const LONG m_last;
+};
+
 template <bool (*Validator)(LONG identifier, std::wstring& description)>
 class CDoubleValuesImpl final : public ICollectionValuesImpl {
     bool IsValid(LONG identifier, std::wstring& description) const override

@@ -19,20 +19,6 @@ constexpr DWORD kVersionTimeOut = 250;
 // Major × 1000 + minor.
 constexpr std::uint32_t kFirstSelfTuningVersion = 7;
 
-// The registers of one value set, which have no descriptions.
-class CValueSet final : public ICollectionValuesImpl {
-public:
-    explicit CValueSet(LONG first) : m_first(first) {}
-
-private:
-    bool IsValid(LONG identifier, std::wstring&) const override
-    {
-        return identifier >= m_first && identifier < m_first + kValuesPerSet;
-    }
-
-    const LONG m_first;
-};
-
 // The receive time-out goes back to what it was, however the exchange ends.
 class CTimeOutChange {
 public:
@@ -208,7 +194,10 @@ HRESULT CGsmTxIqSelfTuning::CreateDoubleValues(LONG valueSet, IDoubleValues** va
         const auto first = GetValueSetBaseId(valueSet);
         if (!first)
             return WithoutErrorInfo(GSMRF_E_TX_VALUES);
-        CheckHr(CreateInstanceAs<CValueSet>(IID_IDoubleValues, reinterpret_cast<void**>(values), *first), kUnit.Here());
+        // The registers of the value set.
+        CheckHr(CreateInstanceAs<CRangeValues>(IID_IDoubleValues, reinterpret_cast<void**>(values), *first,
+                                               *first + kValuesPerSet - 1),
+                kUnit.Here());
         return S_OK;
     });
 }

@@ -29,19 +29,9 @@ constexpr DWORD kFeatureQueryTimeOut = 5000; // ms
 constexpr std::uint8_t kInformationReply = 16;
 
 // A collection of the coefficients of one table, or of all of them.
-class CCoefficientValues final : public ICollectionValuesImpl {
-public:
-    explicit CCoefficientValues(CIdRange range) : m_range(range) {}
-
-private:
-    bool IsValid(LONG identifier, std::wstring&) const override { return m_range.Holds(identifier); }
-
-    const CIdRange m_range;
-};
-
 HRESULT CreateCoefficientValues(CIdRange range, IDoubleValues** values)
 {
-    return CreateInstanceAs<CCoefficientValues>(IID_IDoubleValues, reinterpret_cast<void**>(values), range);
+    return CreateInstanceAs<CRangeValues>(IID_IDoubleValues, reinterpret_cast<void**>(values), range.first, range.last);
 }
 
 // Leaves out a value that the collection does not admit.
