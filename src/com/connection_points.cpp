@@ -26,7 +26,7 @@ STDMETHODIMP CConnectionPoint::GetConnectionPointContainer(IConnectionPointConta
 
 STDMETHODIMP CConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
 {
-    return ComCall(GlobalLog(), [&] {
+    return UnlockedCall(GlobalLog(), [&] {
         if (cookie != nullptr)
             *cookie = 0;
         if (sink == nullptr || cookie == nullptr)
@@ -54,7 +54,7 @@ STDMETHODIMP CConnectionPoint::Unadvise(DWORD cookie)
 
 STDMETHODIMP CConnectionPoint::EnumConnections(IEnumConnections** connections)
 {
-    return ComCall(GlobalLog(), [&] {
+    return UnlockedCall(GlobalLog(), [&] {
         std::unique_lock lock(m_lock);
         const std::vector<std::pair<DWORD, Sink>> sinks(m_sinks.begin(), m_sinks.end());
         lock.unlock();

@@ -5,9 +5,9 @@
 
 #include <kv_gsmrf_lib.h>
 
-// A face is a base class through which an object answers one interface.
+// A face is a base class through which an object answers one interface. Its methods serve under the object's lock.
 template <class I>
-class CFace : public I {
+class CFace : public I, public virtual CServingCalls {
 public:
     using Interface = I;
     static constexpr bool kReportsErrors = false;

@@ -26,12 +26,12 @@ public:
     // What `elements` held before is overwritten, not freed: it need not be initialised.
     STDMETHODIMP Next(ULONG wanted, Element* elements, ULONG* fetched) override
     {
+        const std::lock_guard serving(this->CallLock());
         if (fetched != nullptr)
             *fetched = 0;
         if (elements == nullptr || (wanted > 1 && fetched == nullptr))
             return E_POINTER;
 
-        const std::lock_guard serving(this->CallLock());
         const auto reading = ReadingSource();
         const ULONG count = Available(wanted);
         std::generate_n(elements, count, [this] { return m_source.copy(m_position++); });

@@ -39,7 +39,7 @@ protected:
         // The listener may end here, and with it the last reference to this sink.
         const ComPtr<CEventSink> self = this;
         // Not the sink's own ComCall: an event waits for no call, not even another event.
-        ::ComCall(GlobalLog(), [&] {
+        UnlockedCall(GlobalLog(), [&] {
             if (const auto listener = m_listener.Follow())
                 handle();
             return S_OK;

@@ -32,7 +32,7 @@ CEventSubscription::~CEventSubscription()
 
 HRESULT CEventSubscription::Advise(IUnknown* source, REFIID events, CComRoot& listener, Handler handler) noexcept
 {
-    return ComCall(GlobalLog(), [&] {
+    return UnlockedCall(GlobalLog(), [&] {
         Unadvise();
         const auto container = Query<IConnectionPointContainer>(source);
         if (!container)

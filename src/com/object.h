@@ -82,7 +82,7 @@ ComPtr<Class> Recognise(IUnknown* object)
 template <class Class, class... Arguments>
 HRESULT CreateInstance(ComPtr<Class>& created, Arguments&&... arguments) noexcept
 {
-    return ComCall(GlobalLog(), [&] {
+    return UnlockedCall(GlobalLog(), [&] {
         const ComPtr<Class> object = new Class(std::forward<Arguments>(arguments)...);
         const HRESULT hr = object->FinalConstruct();
         if (SUCCEEDED(hr))

@@ -15,7 +15,7 @@ ULONG CComRoot::Release()
     if (left == 0) {
         m_references = kEnding;
         // Nobody else can be calling: the object's own lock is not needed.
-        ::ComCall(GlobalLog(), [this] {
+        UnlockedCall(GlobalLog(), [this] {
             FinalRelease();
             return S_OK;
         });

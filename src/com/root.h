@@ -57,53 +57,55 @@ private:
     std::array<IUnknown**, kMost> m_outs;
 };
 
-class CComRoot {
-public:
-    CComRoot(const CComRoot&) = delete;
-    CComRoot& operator=(const CComRoot&) = delete;
-
-    ULONG AddRef() { return ++m_references; }
-    ULONG Release();
-
-    // Runs when the object is whole and may be handed around. A failure ends the object.
-    virtual HRESULT FinalConstruct() { return S_OK; }
-
+// The boundary of every COM method of ours, which the object and each of its faces share as one virtual base. Each form
+// takes the object's lock first, so that the object serves one call at a time: a caller on another thread waits until
+// the call under way has ended, while the thread that makes that call comes through again, as a host does that answers
+// an outgoing call by calling back. Host events, exports and code outside any object use UnlockedCall instead;
+// scripts/lint refuses a COM method of ours that opens with neither this boundary nor a reason to do without it.
+class CServingCalls {
 protected:
-    CComRoot() { CModuleLock::Lock(); }
-    virtual ~CComRoot() { CModuleLock::Unlock(); }
+    CServingCalls() = default;
+    CServingCalls(const CServingCalls&) = delete;
+    CServingCalls& operator=(const CServingCalls&) = delete;
+    ~CServingCalls() = default;
 
-    // Runs after the last reference has gone, while the object is still whole.
-    virtual void FinalRelease() {}
+    // The object's one lock, also for what another of our objects does to this one directly.
+    virtual CReentrantLock& CallLock() const = 0;
 
-    // Every COM method is one ComCall. Within an object it also makes the object serve one call at a time: a caller
-    // on another thread waits until the call under way has ended, while the thread that makes that call comes through
-    // again, as a host does that answers an outgoing call by calling back. Host events must not take it.
     template <class Body>
     HRESULT ComCall(IDLogInterface& log, Body&& body) const noexcept
     {
-        const std::lock_guard serving(m_calls);
-        return ::ComCall(log, body);
+        const std::lock_guard serving(CallLock());
+        return UnlockedCall(log, body);
     }
 
     template <class Body>
     HRESULT ComCall(IDLogInterface& log, HRESULT catchAll, Body&& body) const noexcept
     {
-        const std::lock_guard serving(m_calls);
-        return ::ComCall(log, catchAll, body);
+        const std::lock_guard serving(CallLock());
+        return UnlockedCall(log, catchAll, body);
     }
 
     template <class Body>
     HRESULT ComCall(const CTraceName& name, IDLogInterface& log, Body&& body) const noexcept
     {
-        const std::lock_guard serving(m_calls);
-        return ::ComCall(name, log, body);
+        const std::lock_guard serving(CallLock());
+        return UnlockedCall(name, log, body);
     }
 
     template <class Body>
     HRESULT ComCall(const CTraceName& name, IDLogInterface& log, HRESULT catchAll, Body&& body) const noexcept
     {
-        const std::lock_guard serving(m_calls);
-        return ::ComCall(name, log, catchAll, body);
+        const std::lock_guard serving(CallLock());
+        return UnlockedCall(name, log, catchAll, body);
+    }
+
+    // Around a part of the object that is a boundary of its own: a property with its own check and trace.
+    template <class Body>
+    HRESULT ComCall(Body&& body) const noexcept
+    {
+        const std::lock_guard serving(CallLock());
+        return UnlockedCall(GlobalLog(), body);
     }
 
     // The same for a method that hands out objects.
@@ -132,6 +134,19 @@ protected:
         return outs.Settle(ComCall(name, log, catchAll, body));
     }
 
+    // A property that is a boundary of its own, with its own check and trace, read or set under the object's lock.
+    template <class Property, class Out>
+    HRESULT GetOf(const Property& property, Out* out) const noexcept
+    {
+        return ComCall([&] { return property.Get(out); });
+    }
+
+    template <class Property, class Value>
+    HRESULT PutTo(Property& property, Value value) const noexcept
+    {
+        return ComCall([&] { return property.Put(value); });
+    }
+
     // The whole body of a plain property's getter, in an object that has no log of its own. A null `out` is
     // reported as `nullCode`.
     template <class T>
@@ -148,13 +163,28 @@ protected:
     template <class T>
     HRESULT ComPut(T& field, T value) const noexcept
     {
-        const std::lock_guard serving(m_calls);
+        const std::lock_guard serving(CallLock());
         field = value;
         return S_OK;
     }
+};
 
-    // For work on the object's state that other objects of ours do directly, not through a COM method.
-    virtual CReentrantLock& CallLock() const { return m_calls; }
+class CComRoot : public virtual CServingCalls {
+public:
+    ULONG AddRef() { return ++m_references; }
+    ULONG Release();
+
+    // Runs when the object is whole and may be handed around. A failure ends the object.
+    virtual HRESULT FinalConstruct() { return S_OK; }
+
+protected:
+    CComRoot() { CModuleLock::Lock(); }
+    virtual ~CComRoot() { CModuleLock::Unlock(); }
+
+    // Runs after the last reference has gone, while the object is still whole.
+    virtual void FinalRelease() {}
+
+    CReentrantLock& CallLock() const override { return m_calls; }
 
 private:
     friend class CBackLink;

@@ -70,9 +70,10 @@ STDMETHODIMP ICollectionValuesImpl::Remove(LONG identifier)
 
 STDMETHODIMP ICollectionValuesImpl::Clear()
 {
-    const CDLogFunctionTrace trace({kValues, "Clear"}, GlobalLog());
-    m_items.clear();
-    return S_OK;
+    return ComCall({kValues, "Clear"}, GlobalLog(), [&] {
+        m_items.clear();
+        return S_OK;
+    });
 }
 
 ICollectionValuesImpl::Position ICollectionValuesImpl::Find(LONG identifier)

@@ -1,4 +1,5 @@
-// The boundary at which exceptions become HRESULTs. Every COM method and every stream operation is one ComCall.
+// The boundary at which exceptions become HRESULTs, without any lock: for host events, exports, stream operations and
+// code outside any object. A COM method of ours is one ComCall instead, its object's own, which also takes the lock.
 #pragma once
 
 #include "diagnostics/error_report.h"
@@ -11,7 +12,7 @@ HRESULT CurrentExceptionToHResult(IDLogInterface& log, HRESULT catchAll) noexcep
 
 // The forms without a name write no trace; those with `catchAll` are for methods that have such a code of their own.
 template <class Body>
-HRESULT ComCall(IDLogInterface& log, HRESULT catchAll, Body&& body) noexcept
+HRESULT UnlockedCall(IDLogInterface& log, HRESULT catchAll, Body&& body) noexcept
 {
     try {
         return body();
@@ -21,20 +22,20 @@ HRESULT ComCall(IDLogInterface& log, HRESULT catchAll, Body&& body) noexcept
 }
 
 template <class Body>
-HRESULT ComCall(IDLogInterface& log, Body&& body) noexcept
+HRESULT UnlockedCall(IDLogInterface& log, Body&& body) noexcept
 {
-    return ComCall(log, FRAMEWORK_E_UNKNOWN_EXCEPTION, body);
+    return UnlockedCall(log, FRAMEWORK_E_UNKNOWN_EXCEPTION, body);
 }
 
 template <class Body>
-HRESULT ComCall(const CTraceName& name, IDLogInterface& log, HRESULT catchAll, Body&& body) noexcept
+HRESULT UnlockedCall(const CTraceName& name, IDLogInterface& log, HRESULT catchAll, Body&& body) noexcept
 {
     const CDLogFunctionTrace trace(name, log);
-    return ComCall(log, catchAll, body);
+    return UnlockedCall(log, catchAll, body);
 }
 
 template <class Body>
-HRESULT ComCall(const CTraceName& name, IDLogInterface& log, Body&& body) noexcept
+HRESULT UnlockedCall(const CTraceName& name, IDLogInterface& log, Body&& body) noexcept
 {
-    return ComCall(name, log, FRAMEWORK_E_UNKNOWN_EXCEPTION, body);
+    return UnlockedCall(name, log, FRAMEWORK_E_UNKNOWN_EXCEPTION, body);
 }

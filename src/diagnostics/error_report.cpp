@@ -102,7 +102,7 @@ HRESULT SetFrameworkComError(IDLogInterface& log, HRESULT hr, Inserts inserts) n
 
 HRESULT SetUtilityComError(IDLogInterface& log, HRESULT hr, Inserts inserts) noexcept
 {
-    return ComCall(log, [&] { return SetComError(hr, GetUtilityLibraryPath().c_str(), inserts, log); });
+    return UnlockedCall(log, [&] { return SetComError(hr, GetUtilityLibraryPath().c_str(), inserts, log); });
 }
 
 HRESULT WithoutErrorInfo(HRESULT hr) noexcept

@@ -80,10 +80,12 @@ STDMETHODIMP CGsmMultiSlotBursts::get_TxTimingAdvance(LONG* value)
 
 STDMETHODIMP CGsmMultiSlotBursts::put_TxTimingAdvance(LONG value)
 {
-    const CDLogFunctionTrace trace("CGsmMultiSlotBursts::put_TxTimingAdvance", GlobalLog());
-    if (value < 0 || value > kLastTimingAdvance)
-        return WithoutErrorInfo(GSMRF_E_MULTISLOT_TIMING_ADVANCE);
-    return ComPut(m_settings.txTimingAdvance, value);
+    return ComCall("CGsmMultiSlotBursts::put_TxTimingAdvance", GlobalLog(), [&] {
+        if (value < 0 || value > kLastTimingAdvance)
+            return WithoutErrorInfo(GSMRF_E_MULTISLOT_TIMING_ADVANCE);
+        m_settings.txTimingAdvance = value;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CGsmMultiSlotBursts::AddBurst(LONG burstType, LONG agcOrPower)
@@ -100,9 +102,10 @@ STDMETHODIMP CGsmMultiSlotBursts::AddBurst(LONG burstType, LONG agcOrPower)
 
 STDMETHODIMP CGsmMultiSlotBursts::ClearBursts()
 {
-    const CDLogFunctionTrace trace("CGsmMultiSlotBursts::ClearBursts", GlobalLog());
-    m_items.clear();
-    return S_OK;
+    return ComCall("CGsmMultiSlotBursts::ClearBursts", GlobalLog(), [&] {
+        m_items.clear();
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CGsmMultiSlotBursts::SetBandDefaults(LONG band)

@@ -17,14 +17,14 @@ struct CCommonParameters {
 template <class Interface>
 class CGsmParameters : public CDual<Interface> {
 public:
-    STDMETHODIMP get_Band(LONG* value) override { return m_common.band.Get(value); }
-    STDMETHODIMP put_Band(LONG value) override { return m_common.band.Put(value); }
-    STDMETHODIMP get_Channel(LONG* value) override { return m_common.channel.Get(value); }
-    STDMETHODIMP put_Channel(LONG value) override { return m_common.channel.Put(value); }
-    STDMETHODIMP get_Afc(LONG* value) override { return m_common.afc.Get(value); }
-    STDMETHODIMP put_Afc(LONG value) override { return m_common.afc.Put(value); }
-    STDMETHODIMP get_OperationMode(LONG* value) override { return m_common.operationMode.Get(value); }
-    STDMETHODIMP put_OperationMode(LONG value) override { return m_common.operationMode.Put(value); }
+    STDMETHODIMP get_Band(LONG* value) override { return this->GetOf(m_common.band, value); }
+    STDMETHODIMP put_Band(LONG value) override { return this->PutTo(m_common.band, value); }
+    STDMETHODIMP get_Channel(LONG* value) override { return this->GetOf(m_common.channel, value); }
+    STDMETHODIMP put_Channel(LONG value) override { return this->PutTo(m_common.channel, value); }
+    STDMETHODIMP get_Afc(LONG* value) override { return this->GetOf(m_common.afc, value); }
+    STDMETHODIMP put_Afc(LONG value) override { return this->PutTo(m_common.afc, value); }
+    STDMETHODIMP get_OperationMode(LONG* value) override { return this->GetOf(m_common.operationMode, value); }
+    STDMETHODIMP put_OperationMode(LONG value) override { return this->PutTo(m_common.operationMode, value); }
 
     const CCommonParameters& GetCommon() const { return m_common; }
 
@@ -45,10 +45,10 @@ public:
 
     CGsmRxParameters();
 
-    STDMETHODIMP get_Agc(LONG* value) override { return m_agc.Get(value); }
-    STDMETHODIMP put_Agc(LONG value) override { return m_agc.Put(value); }
-    STDMETHODIMP get_MonitorChannel(LONG* value) override { return m_monitorChannel.Get(value); }
-    STDMETHODIMP put_MonitorChannel(LONG value) override { return m_monitorChannel.Put(value); }
+    STDMETHODIMP get_Agc(LONG* value) override { return GetOf(m_agc, value); }
+    STDMETHODIMP put_Agc(LONG value) override { return PutTo(m_agc, value); }
+    STDMETHODIMP get_MonitorChannel(LONG* value) override { return GetOf(m_monitorChannel, value); }
+    STDMETHODIMP put_MonitorChannel(LONG value) override { return PutTo(m_monitorChannel, value); }
 
     LONG GetAgc() const { return m_agc.Read(); }
     LONG GetMonitorChannel() const { return m_monitorChannel.Read(); }
@@ -64,14 +64,14 @@ public:
 
     CGsmTxParameters();
 
-    STDMETHODIMP get_PowerLevel(LONG* value) override { return m_powerLevel.Get(value); }
-    STDMETHODIMP put_PowerLevel(LONG value) override { return m_powerLevel.Put(value); }
-    STDMETHODIMP get_Edge(LONG* value) override { return m_edge.Get(value); }
-    STDMETHODIMP put_Edge(LONG value) override { return m_edge.Put(value); }
-    STDMETHODIMP get_PaMode(LONG* value) override { return m_paMode.Get(value); }
-    STDMETHODIMP put_PaMode(LONG value) override { return m_paMode.Put(value); }
-    STDMETHODIMP get_DataType(LONG* value) override { return m_dataType.Get(value); }
-    STDMETHODIMP put_DataType(LONG value) override { return m_dataType.Put(value); }
+    STDMETHODIMP get_PowerLevel(LONG* value) override { return GetOf(m_powerLevel, value); }
+    STDMETHODIMP put_PowerLevel(LONG value) override { return PutTo(m_powerLevel, value); }
+    STDMETHODIMP get_Edge(LONG* value) override { return GetOf(m_edge, value); }
+    STDMETHODIMP put_Edge(LONG value) override { return PutTo(m_edge, value); }
+    STDMETHODIMP get_PaMode(LONG* value) override { return GetOf(m_paMode, value); }
+    STDMETHODIMP put_PaMode(LONG value) override { return PutTo(m_paMode, value); }
+    STDMETHODIMP get_DataType(LONG* value) override { return GetOf(m_dataType, value); }
+    STDMETHODIMP put_DataType(LONG value) override { return PutTo(m_dataType, value); }
 
     LONG GetPowerLevel() const { return m_powerLevel.Read(); }
     LONG GetEdge() const { return m_edge.Read(); }

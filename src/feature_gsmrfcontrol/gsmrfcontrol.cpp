@@ -38,8 +38,10 @@ LONG GetDspBandCode(LONG code, bool isEdge, int site)
     return isEdge ? band->edgeCode : band->code;
 }
 
+// Under the parameters' own lock, which another thread's setter takes too.
 CTestRfRxControl MakeRequest(const CGsmRxParameters& rx)
 {
+    const std::lock_guard reading(rx.CallLock());
     const auto& [band, channel, afc, operationMode] = rx.GetCommon();
     CTestRfRxControl request;
     request.SetBand(GetDspBandCode(band.Value(), false, 287));
@@ -53,6 +55,7 @@ CTestRfRxControl MakeRequest(const CGsmRxParameters& rx)
 
 CTestRfTxControl MakeRequest(const CGsmTxParameters& tx)
 {
+    const std::lock_guard reading(tx.CallLock());
     const auto& [band, channel, afc, operationMode] = tx.GetCommon();
     CTestRfTxControl request;
     request.SetBand(GetDspBandCode(band.Value(), tx.GetEdge() == kEdgeOn, 404));

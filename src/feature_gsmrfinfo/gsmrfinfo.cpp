@@ -82,12 +82,12 @@ STDMETHODIMP CGsmRfInfo::GetBand(LONG index, LONG* band)
 
 STDMETHODIMP CGsmRfInfo::get_EdgeSupported(LONG* flag)
 {
-    return Tell(TRUE, flag);
+    return ComCall(Log(), [&] { return Tell(TRUE, flag); });
 }
 
 STDMETHODIMP CGsmRfInfo::IsEdgeBand(LONG band, LONG* flag)
 {
-    return Tell(FindBand(band, &CBand::edgeCode) != nullptr, flag);
+    return ComCall(Log(), [&] { return Tell(FindBand(band, &CBand::edgeCode) != nullptr, flag); });
 }
 
 STDMETHODIMP CGsmRfInfo::get_DspVersion(LONG* version)

@@ -36,21 +36,12 @@ CBandChannels ChannelsOf(LONG band)
                             : CBandChannels{0, 0, 0};
 }
 
-template <class Group>
-HRESULT HandOut(const char* name, const ComPtr<Group>& group, auto** out, int site)
-{
-    return ComCall({"CGsmRxSeqParameters::", name}, GlobalLog(), GSMRF_E_RX_PARAMETERS_FAILED, [&] {
-        Verify(out != nullptr, GSMRF_E_RX_NULL_POINTER, kUnit.At(site));
-        return group.CopyTo(out);
-    });
-}
-
 } // namespace
 
 template <class T>
 HRESULT CRxGroupProperty<T>::Get(T* out) const
 {
-    return ComCall({m_scope, m_getter}, GlobalLog(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
+    return UnlockedCall({m_scope, m_getter}, GlobalLog(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
         Verify(out != nullptr, GSMRF_E_RX_NULL_POINTER, kBaseUnit.Here());
         *out = m_value;
         return S_OK;
@@ -84,7 +75,7 @@ const char* const CGsmRxSeqParametersBase<IGsmRxCalibrationParameters>::kScope =
 
 HRESULT CAgcChoice::GetValue(LONG* out) const
 {
-    return ComCall({m_scope, "::get_AgcSelectionValue"}, GlobalLog(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
+    return UnlockedCall({m_scope, "::get_AgcSelectionValue"}, GlobalLog(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
         Verify(out != nullptr, GSMRF_E_RX_NULL_POINTER, kBaseUnit.Here());
         if (m_hidesValueForDefault && selection.Value() == kDefaultAgc) {
             LogText(GlobalLog(), "The default AGC value is specified to be used in AgcSelection. A specific AGC "
@@ -98,7 +89,7 @@ HRESULT CAgcChoice::GetValue(LONG* out) const
 
 STDMETHODIMP CGsmRxCalibrationParameters::put_DoAfc(VARIANT_BOOL value)
 {
-    return m_doAfc.Put(value != VARIANT_FALSE ? VARIANT_TRUE : VARIANT_FALSE);
+    return PutTo(m_doAfc, value != VARIANT_FALSE ? VARIANT_TRUE : VARIANT_FALSE);
 }
 
 STDMETHODIMP CGsmRxSeqRxParameters::put_Band(LONG band)
@@ -200,10 +191,27 @@ STDMETHODIMP CGsmRxSeqParameters::get_RxCalibrationParameters(IGsmRxCalibrationP
     return HandOut("get_RxCalibrationParameters", m_rxCalibration, group, 15);
 }
 
+template <class Group, class Out>
+HRESULT CGsmRxSeqParameters::HandOut(const char* name, const ComPtr<Group>& group, Out** out, int site) const
+{
+    return ComCall({"CGsmRxSeqParameters::", name}, GlobalLog(), GSMRF_E_RX_PARAMETERS_FAILED, [&] {
+        Verify(out != nullptr, GSMRF_E_RX_NULL_POINTER, kUnit.At(site));
+        return group.CopyTo(out);
+    });
+}
+
+std::array<std::unique_lock<CReentrantLock>, 5> CGsmRxSeqParameters::HoldGroups() const
+{
+    return {std::unique_lock(m_rx->CallLock()), std::unique_lock(m_snr->CallLock()),
+            std::unique_lock(m_rssi->CallLock()), std::unique_lock(m_bandFilter->CallLock()),
+            std::unique_lock(m_rxCalibration->CallLock())};
+}
+
 // The results of the puts do not matter: none of them can fail.
 HRESULT CGsmRxSeqParameters::SetDefaultValues(LONG band)
 {
     const CDLogFunctionTrace trace("CGsmRxSeqParameters::SetDefaultValues", GlobalLog());
+    const auto held = HoldGroups();
     const auto [low, mid, high] = ChannelsOf(band);
 
     m_rx->SetBand(band);

@@ -6,8 +6,10 @@
 #include "feature_gsmrfcontrol/gsmparameters.h"
 #include "kv_common/gsm_feature_base.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 // A property that traces under `scope` and its own name on the global log. A null out-pointer has its own code.
 template <class T>
@@ -33,14 +35,14 @@ private:
 template <class I>
 class CGsmRxSeqParametersBase : public CDual<I> {
 public:
-    STDMETHODIMP get_Channel(LONG* value) override { return m_channel.Get(value); }
-    STDMETHODIMP put_Channel(LONG value) override { return m_channel.Put(value); }
-    STDMETHODIMP get_Level(double* value) override { return m_level.Get(value); }
-    STDMETHODIMP put_Level(double value) override { return m_level.Put(value); }
-    STDMETHODIMP get_Accuracy(double* value) override { return m_accuracy.Get(value); }
-    STDMETHODIMP put_Accuracy(double value) override { return m_accuracy.Put(value); }
-    STDMETHODIMP get_Timeout(LONG* value) override { return m_timeout.Get(value); }
-    STDMETHODIMP put_Timeout(LONG value) override { return m_timeout.Put(value); }
+    STDMETHODIMP get_Channel(LONG* value) override { return this->GetOf(m_channel, value); }
+    STDMETHODIMP put_Channel(LONG value) override { return this->PutTo(m_channel, value); }
+    STDMETHODIMP get_Level(double* value) override { return this->GetOf(m_level, value); }
+    STDMETHODIMP put_Level(double value) override { return this->PutTo(m_level, value); }
+    STDMETHODIMP get_Accuracy(double* value) override { return this->GetOf(m_accuracy, value); }
+    STDMETHODIMP put_Accuracy(double value) override { return this->PutTo(m_accuracy, value); }
+    STDMETHODIMP get_Timeout(LONG* value) override { return this->GetOf(m_timeout, value); }
+    STDMETHODIMP put_Timeout(LONG value) override { return this->PutTo(m_timeout, value); }
 
 private:
     static const char* const kScope;
@@ -84,10 +86,13 @@ private:
 template <class I, const char* Scope, LONG Initial, bool HidesValueForDefault>
 class CGroupWithAgc : public CGsmRxSeqParametersBase<I> {
 public:
-    STDMETHODIMP get_AgcSelection(LONG* value) override { return m_agc.selection.Get(value); }
-    STDMETHODIMP put_AgcSelection(LONG value) override { return m_agc.selection.Put(value); }
-    STDMETHODIMP get_AgcSelectionValue(LONG* value) override { return m_agc.GetValue(value); }
-    STDMETHODIMP put_AgcSelectionValue(LONG value) override { return m_agc.value.Put(value); }
+    STDMETHODIMP get_AgcSelection(LONG* value) override { return this->GetOf(m_agc.selection, value); }
+    STDMETHODIMP put_AgcSelection(LONG value) override { return this->PutTo(m_agc.selection, value); }
+    STDMETHODIMP get_AgcSelectionValue(LONG* value) override
+    {
+        return this->ComCall([&] { return m_agc.GetValue(value); });
+    }
+    STDMETHODIMP put_AgcSelectionValue(LONG value) override { return this->PutTo(m_agc.value, value); }
 
 private:
     CAgcChoice m_agc{Scope, Initial, HidesValueForDefault};
@@ -101,10 +106,10 @@ class CGsmSnrParameters final : public CComObject<CGroupWithAgc<IGsmSnrParameter
 
 class CGsmRssiParameters final : public CComObject<CGroupWithAgc<IGsmRssiParameters, kRssiScope, 0, true>> {
 public:
-    STDMETHODIMP get_Channel2(LONG* value) override { return m_channel2.Get(value); }
-    STDMETHODIMP put_Channel2(LONG value) override { return m_channel2.Put(value); }
-    STDMETHODIMP get_Channel3(LONG* value) override { return m_channel3.Get(value); }
-    STDMETHODIMP put_Channel3(LONG value) override { return m_channel3.Put(value); }
+    STDMETHODIMP get_Channel2(LONG* value) override { return GetOf(m_channel2, value); }
+    STDMETHODIMP put_Channel2(LONG value) override { return PutTo(m_channel2, value); }
+    STDMETHODIMP get_Channel3(LONG* value) override { return GetOf(m_channel3, value); }
+    STDMETHODIMP put_Channel3(LONG value) override { return PutTo(m_channel3, value); }
 
 private:
     CRxGroupProperty<LONG> m_channel2{kRssiScope, "::get_Channel2", "::put_Channel2", -1};
@@ -116,7 +121,7 @@ class CGsmBandFilterParameters final : public CComObject<CGsmRxSeqParametersBase
 class CGsmRxCalibrationParameters final
     : public CComObject<CGroupWithAgc<IGsmRxCalibrationParameters, kRxCalibrationScope, -1, true>> {
 public:
-    STDMETHODIMP get_DoAfc(VARIANT_BOOL* value) override { return m_doAfc.Get(value); }
+    STDMETHODIMP get_DoAfc(VARIANT_BOOL* value) override { return GetOf(m_doAfc, value); }
     STDMETHODIMP put_DoAfc(VARIANT_BOOL value) override;
 
 private:
@@ -158,10 +163,15 @@ public:
     // Every group gets the defaults of the band, the Rx group the AFC value that the sequence has at that moment.
     HRESULT SetDefaultValues(LONG band);
     std::uint32_t GetEnabledTunings() const { return m_enabledTunings; }
+    // Every group's lock, always in one order, so that a band's defaults are written whole and a sequence that reads
+    // the groups sees them whole.
+    std::array<std::unique_lock<CReentrantLock>, 5> HoldGroups() const;
     void SetAfcInit(CAfcInit afcInit) { m_afcInit = std::move(afcInit); }
 
 private:
     HRESULT ChangeTunings(const char* name, LONG flag, bool enable);
+    template <class Group, class Out>
+    HRESULT HandOut(const char* name, const ComPtr<Group>& group, Out** out, int site) const;
 
     static constexpr std::uint32_t kAlwaysRun = 0x80;
     static constexpr LONG kDefaultTimeout = 15000; // ms

@@ -214,11 +214,13 @@ HRESULT CRxSequence::Store(IDoubleValues* values, bool isSigned)
 
 STDMETHODIMP CRxSequence::WriteSigned(IDoubleValues* values)
 {
-    if (!m_chip.hasSignedWrite)
-        return Error(GSMRF_E_RX_NOT_SUPPORTED);
-    if (values == nullptr)
-        return Error(GSMRF_E_RX_NULL_POINTER);
-    return Store(values, true);
+    return ComCall(Log(), [&] {
+        if (!m_chip.hasSignedWrite)
+            return Error(GSMRF_E_RX_NOT_SUPPORTED);
+        if (values == nullptr)
+            return Error(GSMRF_E_RX_NULL_POINTER);
+        return Store(values, true);
+    });
 }
 
 STDMETHODIMP CRxSequence::CreateTuningValues(LONG band, IDoubleValues** values)
@@ -248,6 +250,7 @@ CTestRxSequence CRxSequence::MakeRequest(IGsmRxSequenceParameters* parameters)
 HRESULT CRxSequence::AddRxSequenceParams(CTestRxSequence& request, CGsmRxSeqParameters& set)
 {
     const CDLogFunctionTrace trace(NameOf("::AddRxSequenceParams"), Log());
+    const auto held = set.HoldGroups();
     try {
         const CLocation at = Unit().Here();
         request.SetEnabledTunings(set.GetEnabledTunings());

@@ -46,7 +46,10 @@ HRESULT CGsmTxIqSelfTuningParameters::WithBand(const char* name, LONG* value, co
 
 STDMETHODIMP CGsmTxIqSelfTuningParameters::put_Edge(LONG value)
 {
-    if (m_settings.band == kNotSet)
-        return WithoutErrorInfo(GSMRF_E_SELF_NO_BAND);
-    return ComPut<std::int32_t>(m_settings.edge, value);
+    return ComCall(GlobalLog(), [&] {
+        if (m_settings.band == kNotSet)
+            return WithoutErrorInfo(GSMRF_E_SELF_NO_BAND);
+        m_settings.edge = value;
+        return S_OK;
+    });
 }

@@ -34,7 +34,11 @@ public:
     }
 
     // Unchecked: a band that the DSP has no code for is refused when the tuning is asked for.
-    void SetBand(LONG band) { m_settings.band = band; }
+    void SetBand(LONG band)
+    {
+        const std::lock_guard serving(CallLock());
+        m_settings.band = band;
+    }
     std::uint32_t GetTuningMask() const
     {
         const std::lock_guard serving(CallLock());

@@ -12,47 +12,37 @@ constexpr const char* kDcOffset = "CGsmTxIqSelfTuningDcOffsetResultValue::";
 
 // The field is delivered also when the part failed. The value objects tell no more than their status.
 template <class T, class Field>
-HRESULT GetWithStatus(const CTraceName& name, T* out, const Field& field, HRESULT status, CLocation location)
+HRESULT TellWithStatus(T* out, const Field& field, HRESULT status, CLocation location)
 {
-    return ComCall(name, GlobalLog(), GSMRF_E_SELF_NO_RESULT, [&] {
-        Verify(out != nullptr, GSMRF_E_SELF_ARGUMENT, location);
-        *out = field;
-        return FAILED(status) ? WithoutErrorInfo(status) : status;
-    });
-}
-
-template <class IPart, class Part>
-HRESULT HandOut(const char* name, IPart** value, const ComPtr<Part>& part)
-{
-    return ComCall({kResult, name}, GlobalLog(), GSMRF_E_SELF_NO_RESULT, [&] {
-        Verify(value != nullptr, GSMRF_E_SELF_ARGUMENT, kResultUnit.Here());
-        *value = nullptr;
-        if (!part)
-            return SetGsmRfComError(GSMRF_E_SELF_NO_RESULT);
-        return part->QueryInterface(IID_PPV_ARGS(value));
-    });
+    Verify(out != nullptr, GSMRF_E_SELF_ARGUMENT, location);
+    *out = field;
+    return FAILED(status) ? WithoutErrorInfo(status) : status;
 }
 
 } // namespace
 
-HRESULT CGsmTxIqSelfTuningResultValue::Get(const char* name, double* value, double field) const
+HRESULT CGsmTxIqSelfTuningResultValue::Get(const char* name, double* value, const double& field) const
 {
-    return GetWithStatus({kValue, name}, value, field, m_fields.status, kValueUnit.Here());
+    return ComCall({kValue, name}, GlobalLog(), GSMRF_E_SELF_NO_RESULT,
+                   [&] { return TellWithStatus(value, field, m_fields.status, kValueUnit.Here()); });
 }
 
-HRESULT CGsmTxIqSelfTuningResultValue::Get(const char* name, LONG* value, std::int32_t field) const
+HRESULT CGsmTxIqSelfTuningResultValue::Get(const char* name, LONG* value, const std::int32_t& field) const
 {
-    return GetWithStatus({kValue, name}, value, field, m_fields.status, kValueUnit.Here());
+    return ComCall({kValue, name}, GlobalLog(), GSMRF_E_SELF_NO_RESULT,
+                   [&] { return TellWithStatus(value, field, m_fields.status, kValueUnit.Here()); });
 }
 
-HRESULT CGsmTxIqSelfTuningDcOffsetResultValue::Get(const char* name, double* value, double field) const
+HRESULT CGsmTxIqSelfTuningDcOffsetResultValue::Get(const char* name, double* value, const double& field) const
 {
-    return GetWithStatus({kDcOffset, name}, value, field, m_fields.status, kDcOffsetUnit.Here());
+    return ComCall({kDcOffset, name}, GlobalLog(), GSMRF_E_SELF_NO_RESULT,
+                   [&] { return TellWithStatus(value, field, m_fields.status, kDcOffsetUnit.Here()); });
 }
 
-HRESULT CGsmTxIqSelfTuningDcOffsetResultValue::Get(const char* name, LONG* value, std::int32_t field) const
+HRESULT CGsmTxIqSelfTuningDcOffsetResultValue::Get(const char* name, LONG* value, const std::int32_t& field) const
 {
-    return GetWithStatus({kDcOffset, name}, value, field, m_fields.status, kDcOffsetUnit.Here());
+    return ComCall({kDcOffset, name}, GlobalLog(), GSMRF_E_SELF_NO_RESULT,
+                   [&] { return TellWithStatus(value, field, m_fields.status, kDcOffsetUnit.Here()); });
 }
 
 STDMETHODIMP CGsmTxIqSelfTuningResult::get_DcResult(IGsmTxIqSelfTuningDcOffsetResultValue** value)
@@ -68,6 +58,18 @@ STDMETHODIMP CGsmTxIqSelfTuningResult::get_AmplitudeResult(IGsmTxIqSelfTuningRes
 STDMETHODIMP CGsmTxIqSelfTuningResult::get_PhaseResult(IGsmTxIqSelfTuningResultValue** value)
 {
     return HandOut("get_PhaseResult", value, m_phase);
+}
+
+template <class IPart, class Part>
+HRESULT CGsmTxIqSelfTuningResult::HandOut(const char* name, IPart** value, const ComPtr<Part>& part) const
+{
+    return ComCall({kResult, name}, GlobalLog(), GSMRF_E_SELF_NO_RESULT, [&] {
+        Verify(value != nullptr, GSMRF_E_SELF_ARGUMENT, kResultUnit.Here());
+        *value = nullptr;
+        if (!part)
+            return SetGsmRfComError(GSMRF_E_SELF_NO_RESULT);
+        return part->QueryInterface(IID_PPV_ARGS(value));
+    });
 }
 
 template <class Part>

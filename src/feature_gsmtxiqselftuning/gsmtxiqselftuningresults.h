@@ -15,8 +15,8 @@ public:
     CSelfTuningValue& Fields() { return m_fields; }
 
 private:
-    HRESULT Get(const char* name, double* value, double field) const;
-    HRESULT Get(const char* name, LONG* value, std::int32_t field) const;
+    HRESULT Get(const char* name, double* value, const double& field) const;
+    HRESULT Get(const char* name, LONG* value, const std::int32_t& field) const;
 
     CSelfTuningValue m_fields;
 };
@@ -32,8 +32,8 @@ public:
     CSelfTuningDcValue& Fields() { return m_fields; }
 
 private:
-    HRESULT Get(const char* name, double* value, double field) const;
-    HRESULT Get(const char* name, LONG* value, std::int32_t field) const;
+    HRESULT Get(const char* name, double* value, const double& field) const;
+    HRESULT Get(const char* name, LONG* value, const std::int32_t& field) const;
 
     CSelfTuningDcValue m_fields;
 };
@@ -50,6 +50,8 @@ public:
     CSelfTuningValue& CreatePhaseResult();
 
 private:
+    template <class IPart, class Part>
+    HRESULT HandOut(const char* name, IPart** value, const ComPtr<Part>& part) const;
     template <class Part>
     static auto& Create(const char* name, ComPtr<Part>& part);
 

@@ -32,7 +32,9 @@ void Note(const CTxSetting& setting, double value)
         GlobalLog().Write(ELogLevel::Trace, CDLogTextRecord(setting.note).AppendDouble(value));
 }
 
-HRESULT GetOfBurst(const char* getter, LONG* out, LONG value, HRESULT ifNotSet, int site)
+} // namespace
+
+HRESULT CGsmTxBurst::Get(const char* getter, LONG* out, const LONG& value, HRESULT ifNotSet, int site) const
 {
     return ComCall({"CGsmTxBurst::", getter}, GlobalLog(), [&] {
         Verify(out != nullptr, GSMRF_E_TX_NULL_POINTER, kBurstUnit.At(site));
@@ -43,10 +45,8 @@ HRESULT GetOfBurst(const char* getter, LONG* out, LONG value, HRESULT ifNotSet, 
     });
 }
 
-} // namespace
-
 template <class T>
-HRESULT GetSetting(const CTxSetting& setting, T* out, T value)
+HRESULT CGsmTxSequence::GetSetting(const CTxSetting& setting, T* out, const T& value) const
 {
     return ComCall({"CGsmTxSequence::get_", setting.name}, GlobalLog(), [&] {
         Verify(out != nullptr, GSMRF_E_TX_NULL_POINTER, kUnit.At(setting.getSite));
@@ -57,10 +57,10 @@ HRESULT GetSetting(const CTxSetting& setting, T* out, T value)
     });
 }
 
-template HRESULT GetSetting(const CTxSetting&, LONG*, LONG);
-template HRESULT GetSetting(const CTxSetting&, double*, double);
+template HRESULT CGsmTxSequence::GetSetting(const CTxSetting&, LONG*, const LONG&) const;
+template HRESULT CGsmTxSequence::GetSetting(const CTxSetting&, double*, const double&) const;
 
-HRESULT PutSetting(const CTxSetting& setting, LONG& field, LONG value)
+HRESULT CGsmTxSequence::PutSetting(const CTxSetting& setting, LONG& field, LONG value)
 {
     return ComCall({"CGsmTxSequence::put_", setting.name}, GlobalLog(), [&] {
         Verify(value >= 0, setting.ifNotSet, kUnit.At(setting.putSite));
@@ -78,7 +78,7 @@ void CGsmTxBurst::InitValues(const CTxBurstValues& values)
 
 STDMETHODIMP CGsmTxBurst::get_ChannelNumber(LONG* value)
 {
-    return GetOfBurst("get_ChannelNumber", value, m_values.channel, GSMRF_E_TXSEQ_CHANNEL, 161);
+    return Get("get_ChannelNumber", value, m_values.channel, GSMRF_E_TXSEQ_CHANNEL, 161);
 }
 
 STDMETHODIMP CGsmTxBurst::get_LevelData(double* value)
@@ -94,22 +94,24 @@ STDMETHODIMP CGsmTxBurst::get_LevelData(double* value)
 
 STDMETHODIMP CGsmTxBurst::get_TxPowerClass(LONG* value)
 {
-    return GetOfBurst("get_TxPowerClass", value, m_values.txPowerClass, GSMRF_E_TXSEQ_POWER_CLASS, 243);
+    return Get("get_TxPowerClass", value, m_values.txPowerClass, GSMRF_E_TXSEQ_POWER_CLASS, 243);
 }
 
 STDMETHODIMP CGsmTxBurst::get_PaMode(LONG* value)
 {
-    return GetOfBurst("get_PaMode", value, m_values.paMode, GSMRF_E_TXSEQ_PA_MODE, 284);
+    return Get("get_PaMode", value, m_values.paMode, GSMRF_E_TXSEQ_PA_MODE, 284);
 }
 
 // The bursts' levels were given for the selection that they were added under.
 STDMETHODIMP CGsmTxSequence::put_Selection(LONG value)
 {
-    if (value != m_selection && !m_items.empty()) {
-        const CDLogFunctionTrace trace("CGsmTxSequence::put_Selection", GlobalLog());
-        return WithoutErrorInfo(GSMRF_E_TXSEQ_SELECTION_FIXED);
-    }
-    return PutSetting(kTxSelection, m_selection, value);
+    return ComCall([&] {
+        if (value != m_selection && !m_items.empty()) {
+            const CDLogFunctionTrace trace("CGsmTxSequence::put_Selection", GlobalLog());
+            return WithoutErrorInfo(GSMRF_E_TXSEQ_SELECTION_FIXED);
+        }
+        return PutSetting(kTxSelection, m_selection, value);
+    });
 }
 
 STDMETHODIMP CGsmTxSequence::put_BaseLevel(double value)
@@ -142,7 +144,8 @@ STDMETHODIMP CGsmTxSequence::Add(LONG channel, double level, LONG txPowerClass, 
 
 STDMETHODIMP CGsmTxSequence::Clear()
 {
-    const CDLogFunctionTrace trace("CGsmTxSequence::Clear", GlobalLog());
-    m_items.clear();
-    return S_OK;
+    return ComCall("CGsmTxSequence::Clear", GlobalLog(), [&] {
+        m_items.clear();
+        return S_OK;
+    });
 }

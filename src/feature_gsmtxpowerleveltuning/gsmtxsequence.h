@@ -22,6 +22,8 @@ public:
     STDMETHODIMP get_PaMode(LONG* value) override;
 
 private:
+    HRESULT Get(const char* getter, LONG* out, const LONG& value, HRESULT ifNotSet, int site) const;
+
     // -1 until set.
     CTxBurstValues m_values{-1, -1.0, -1, -1};
 };
@@ -49,10 +51,6 @@ inline constexpr CTxSetting kTxOnCount{"OnCount", GSMRF_E_TXSEQ_ON_COUNT, "New O
 inline constexpr CTxSetting kTxOffTime{"OffTime", GSMRF_E_TXSEQ_OFF_TIME, "New Off Time: ", EValueTag::Quantity, 660,
                                        700};
 
-template <class T>
-HRESULT GetSetting(const CTxSetting& setting, T* out, T value);
-HRESULT PutSetting(const CTxSetting& setting, LONG& field, LONG value);
-
 class CGsmTxSequence final : public CComObject<CCollection<IGsmTxSequence, IGsmTxBurst, CGsmTxBurst>> {
 public:
     STDMETHODIMP get_Band(LONG* value) override { return GetSetting(kTxBand, value, m_band); }
@@ -74,6 +72,10 @@ public:
     STDMETHODIMP Clear() override;
 
 private:
+    template <class T>
+    HRESULT GetSetting(const CTxSetting& setting, T* out, const T& value) const;
+    HRESULT PutSetting(const CTxSetting& setting, LONG& field, LONG value);
+
     // -1 until set; a setter takes no negative value.
     LONG m_band = -1;
     double m_baseLevel = -1.0;

@@ -110,7 +110,7 @@ void IGsmPermUpdateImpl::Rebuild(bool query)
 // A phone that does not answer is taken to have the static numbering, so no failure leaves here.
 void IGsmPermUpdateImpl::PmmIndexQuery()
 {
-    ComCall({kClass, "PmmIndexQuery"}, GlobalLog(), [this] {
+    UnlockedCall({kClass, "PmmIndexQuery"}, GlobalLog(), [this] {
         CCTestCdspInfoQueryReq request(kGsmRecordsQuery);
         CCTestCdspInfoQueryResp reply;
         CheckHr(m_root.GetDefaultStream()->MsgIO(request, reply), kUnit.At(1088));

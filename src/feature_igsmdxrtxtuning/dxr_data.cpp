@@ -1,7 +1,5 @@
 #include "feature_igsmdxrtxtuning/dxr_data.h"
 
-#include "feature_igsmdxrtxtuning/safe_arrays.h"
-
 namespace {
 
 constexpr CSourceUnit kUnit{R"(feature_igsmdxrtxtuning\dxr_data)"};
@@ -17,32 +15,6 @@ HRESULT TellStored(const Map& stored, LONG key, LONG* value)
         return WithoutErrorInfo(E_FAIL);
     *value = found->second;
     return S_OK;
-}
-
-template <class Value>
-HRESULT GetArray(SAFEARRAY** out, const std::vector<Value>& values) noexcept
-{
-    return ComCall(GlobalLog(), [&] {
-        if (out == nullptr)
-            return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
-        *out = nullptr; // should there be no memory for the copy
-        *out = NewArray(std::span<const Value>(values)).release();
-        return S_OK;
-    });
-}
-
-// A list that cannot be read is refused with `unreadable`, and the former one stays.
-HRESULT PutDoubles(SAFEARRAY** array, std::vector<double>& list, HRESULT unreadable) noexcept
-{
-    return ComCall(GlobalLog(), [&] {
-        if (array == nullptr)
-            return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
-        auto values = ReadDoubles(*array);
-        if (!values)
-            return SetGsmRfComError(unreadable);
-        list = std::move(*values);
-        return S_OK;
-    });
 }
 
 } // namespace
@@ -89,41 +61,47 @@ STDMETHODIMP CGsmDxrIqSamples::get_QSamples(SAFEARRAY** value)
 
 STDMETHODIMP CGsmDxrTxAdcValues::get_Values(LONG paMode, SAFEARRAY** readings)
 {
-    if (readings == nullptr)
-        return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
-    *readings = nullptr;
-    if (paMode != 0 && paMode != 1)
-        return SetGsmRfComError(GSMRF_E_DXR_PA_MODE);
-    const auto& list = paMode == 0 ? m_readings.low : m_readings.high;
-    if (list.empty())
-        return SetGsmRfComError(GSMRF_E_DXR_NO_READINGS);
-    return GetArray(readings, list);
+    return ComCall(GlobalLog(), [&] {
+        if (readings == nullptr)
+            return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
+        *readings = nullptr;
+        if (paMode != 0 && paMode != 1)
+            return SetGsmRfComError(GSMRF_E_DXR_PA_MODE);
+        const auto& list = paMode == 0 ? m_readings.low : m_readings.high;
+        if (list.empty())
+            return SetGsmRfComError(GSMRF_E_DXR_NO_READINGS);
+        return GetArray(readings, list);
+    });
 }
 
 STDMETHODIMP CGsmDxrTxTuningParameters::put_Entry(LONG index, LONG value)
 {
-    if (index < 0 || index >= std::ssize(m_entries))
-        return SetGsmRfComError(E_INVALIDARG);
-    m_entries[index] = value;
-    return S_OK;
+    return ComCall(GlobalLog(), [&] {
+        if (index < 0 || index >= std::ssize(m_entries))
+            return SetGsmRfComError(E_INVALIDARG);
+        m_entries[index] = value;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CGsmDxrTxTuningParameters::get_Entry(LONG index, LONG* value)
 {
-    if (value == nullptr)
-        return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
-    if (index < 0 || index >= std::ssize(m_entries))
-        return SetGsmRfComError(E_INVALIDARG);
-    *value = m_entries[index];
-    return S_OK;
+    return ComCall(GlobalLog(), [&] {
+        if (value == nullptr)
+            return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
+        if (index < 0 || index >= std::ssize(m_entries))
+            return SetGsmRfComError(E_INVALIDARG);
+        *value = m_entries[index];
+        return S_OK;
+    });
 }
 
-HRESULT CGsmDxrTxTuningParameters::Get(std::size_t setting, LONG* value) const
+HRESULT CGsmDxrTxTuningParameters::GetSetting(std::size_t setting, LONG* value) const
 {
     return GetField(value, m_settings[setting]);
 }
 
-HRESULT CGsmDxrTxTuningParameters::Put(std::size_t setting, LONG value)
+HRESULT CGsmDxrTxTuningParameters::PutSetting(std::size_t setting, LONG value)
 {
     return ComPut(m_settings[setting], value);
 }

@@ -5,20 +5,53 @@
 #include "com/collection.h"
 #include "feature_igsmdxrtxtuning/dxr_adc.h"
 #include "feature_igsmdxrtxtuning/dxr_calculation.h"
+#include "feature_igsmdxrtxtuning/safe_arrays.h"
 
 #include <map>
 
-// The data objects' getters trace nothing.
-template <class T, class Field>
-HRESULT GetField(T* out, const Field& field) noexcept
-{
-    if (out == nullptr)
-        return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
-    *out = field;
-    return S_OK;
-}
+// What the data objects share: their getters trace nothing, and a list crosses the boundary as a SAFEARRAY.
+template <class... Faces>
+class CDxrData : public CComObject<Faces...> {
+protected:
+    template <class T, class Field>
+    HRESULT GetField(T* out, const Field& field) const noexcept
+    {
+        return this->ComCall(GlobalLog(), [&] {
+            if (out == nullptr)
+                return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
+            *out = field;
+            return S_OK;
+        });
+    }
 
-class CGsmDxrAmplPhase final : public CComObject<IGsmDxrAmplPhase> {
+    template <class Value>
+    HRESULT GetArray(SAFEARRAY** out, const std::vector<Value>& values) const noexcept
+    {
+        return this->ComCall(GlobalLog(), [&] {
+            if (out == nullptr)
+                return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
+            *out = nullptr; // should there be no memory for the copy
+            *out = NewArray(std::span<const Value>(values)).release();
+            return S_OK;
+        });
+    }
+
+    // A list that cannot be read is refused with `unreadable`, and the former one stays.
+    HRESULT PutDoubles(SAFEARRAY** array, std::vector<double>& list, HRESULT unreadable) const noexcept
+    {
+        return this->ComCall(GlobalLog(), [&] {
+            if (array == nullptr)
+                return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
+            auto values = ReadDoubles(*array);
+            if (!values)
+                return SetGsmRfComError(unreadable);
+            list = std::move(*values);
+            return S_OK;
+        });
+    }
+};
+
+class CGsmDxrAmplPhase final : public CDxrData<IGsmDxrAmplPhase> {
 public:
     CGsmDxrAmplPhase(double controlVoltage, double amplitude, double phase)
         : m_amplitude(amplitude), m_phase(phase), m_controlVoltage(controlVoltage)
@@ -44,7 +77,7 @@ public:
     STDMETHODIMP Add(double controlVoltage, double amplitude, double phase) override;
 };
 
-class CGsmDxrCalculationParameters final : public CComObject<IGsmDxrCalculationParameters> {
+class CGsmDxrCalculationParameters final : public CDxrData<IGsmDxrCalculationParameters> {
 public:
     STDMETHODIMP put_TargetPowerLevels(SAFEARRAY** value) override;
     STDMETHODIMP get_TargetPowerLevels(SAFEARRAY** value) override;
@@ -62,7 +95,7 @@ private:
     double m_feedbackScale = 0.0;
 };
 
-class CGsmDxrIqSamples final : public CComObject<IGsmDxrIqSamples> {
+class CGsmDxrIqSamples final : public CDxrData<IGsmDxrIqSamples> {
 public:
     STDMETHODIMP put_ISamples(SAFEARRAY** value) override;
     STDMETHODIMP get_ISamples(SAFEARRAY** value) override;
@@ -74,7 +107,7 @@ private:
     std::vector<double> m_q;
 };
 
-class CGsmDxrTxAdcValues final : public CComObject<IGsmDxrTxAdcValues> {
+class CGsmDxrTxAdcValues final : public CDxrData<IGsmDxrTxAdcValues> {
 public:
     explicit CGsmDxrTxAdcValues(CDxrAdcReadings readings) : m_readings(std::move(readings)) {}
 
@@ -84,7 +117,7 @@ private:
     const CDxrAdcReadings m_readings;
 };
 
-class CGsmDxrTxTuningParameters final : public CComObject<IGsmDxrTxTuningParameters> {
+class CGsmDxrTxTuningParameters final : public CDxrData<IGsmDxrTxTuningParameters> {
 public:
     CGsmDxrTxTuningParameters(LONG band, LONG channel) : m_band(band), m_channel(channel) {}
 
@@ -92,30 +125,30 @@ public:
     STDMETHODIMP put_Band(LONG value) override { return ComPut(m_band, value); }
     STDMETHODIMP put_Channel(LONG value) override { return ComPut(m_channel, value); }
     STDMETHODIMP get_Channel(LONG* value) override { return GetField(value, m_channel); }
-    STDMETHODIMP put_Setting1(LONG value) override { return Put(0, value); }
-    STDMETHODIMP get_Setting1(LONG* value) override { return Get(0, value); }
-    STDMETHODIMP put_Setting2(LONG value) override { return Put(1, value); }
-    STDMETHODIMP get_Setting2(LONG* value) override { return Get(1, value); }
-    STDMETHODIMP put_Setting3(LONG value) override { return Put(2, value); }
-    STDMETHODIMP get_Setting3(LONG* value) override { return Get(2, value); }
+    STDMETHODIMP put_Setting1(LONG value) override { return PutSetting(0, value); }
+    STDMETHODIMP get_Setting1(LONG* value) override { return GetSetting(0, value); }
+    STDMETHODIMP put_Setting2(LONG value) override { return PutSetting(1, value); }
+    STDMETHODIMP get_Setting2(LONG* value) override { return GetSetting(1, value); }
+    STDMETHODIMP put_Setting3(LONG value) override { return PutSetting(2, value); }
+    STDMETHODIMP get_Setting3(LONG* value) override { return GetSetting(2, value); }
     STDMETHODIMP put_Entry(LONG index, LONG value) override;
     STDMETHODIMP get_Entry(LONG index, LONG* value) override;
-    STDMETHODIMP get_Setting4(LONG* value) override { return Get(3, value); }
-    STDMETHODIMP put_Setting4(LONG value) override { return Put(3, value); }
-    STDMETHODIMP get_Setting5(LONG* value) override { return Get(4, value); }
-    STDMETHODIMP put_Setting5(LONG value) override { return Put(4, value); }
-    STDMETHODIMP get_Setting6(LONG* value) override { return Get(5, value); }
-    STDMETHODIMP put_Setting6(LONG value) override { return Put(5, value); }
-    STDMETHODIMP get_Setting7(LONG* value) override { return Get(6, value); }
-    STDMETHODIMP put_Setting7(LONG value) override { return Put(6, value); }
-    STDMETHODIMP get_Setting8(LONG* value) override { return Get(7, value); }
-    STDMETHODIMP put_Setting8(LONG value) override { return Put(7, value); }
-    STDMETHODIMP get_Setting9(LONG* value) override { return Get(8, value); }
-    STDMETHODIMP put_Setting9(LONG value) override { return Put(8, value); }
+    STDMETHODIMP get_Setting4(LONG* value) override { return GetSetting(3, value); }
+    STDMETHODIMP put_Setting4(LONG value) override { return PutSetting(3, value); }
+    STDMETHODIMP get_Setting5(LONG* value) override { return GetSetting(4, value); }
+    STDMETHODIMP put_Setting5(LONG value) override { return PutSetting(4, value); }
+    STDMETHODIMP get_Setting6(LONG* value) override { return GetSetting(5, value); }
+    STDMETHODIMP put_Setting6(LONG value) override { return PutSetting(5, value); }
+    STDMETHODIMP get_Setting7(LONG* value) override { return GetSetting(6, value); }
+    STDMETHODIMP put_Setting7(LONG value) override { return PutSetting(6, value); }
+    STDMETHODIMP get_Setting8(LONG* value) override { return GetSetting(7, value); }
+    STDMETHODIMP put_Setting8(LONG value) override { return PutSetting(7, value); }
+    STDMETHODIMP get_Setting9(LONG* value) override { return GetSetting(8, value); }
+    STDMETHODIMP put_Setting9(LONG value) override { return PutSetting(8, value); }
 
 private:
-    HRESULT Get(std::size_t setting, LONG* value) const;
-    HRESULT Put(std::size_t setting, LONG value);
+    HRESULT GetSetting(std::size_t setting, LONG* value) const;
+    HRESULT PutSetting(std::size_t setting, LONG value);
 
     LONG m_band;
     LONG m_channel;
@@ -123,7 +156,7 @@ private:
     std::array<LONG, 24> m_entries = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 };
 
-class CGsmDxrPowerLevel final : public CComObject<IGsmDxrPowerLevel> {
+class CGsmDxrPowerLevel final : public CDxrData<IGsmDxrPowerLevel> {
 public:
     CGsmDxrPowerLevel() = default;
     explicit CGsmDxrPowerLevel(const CDxrPowerLevel& level) : m_level(level) {}
@@ -154,7 +187,7 @@ public:
     void Append(const CDxrPowerLevel& level);
 };
 
-class CGsmDxrTxTuningResults final : public CComObject<IGsmDxrTxTuningResults> {
+class CGsmDxrTxTuningResults final : public CDxrData<IGsmDxrTxTuningResults> {
 public:
     explicit CGsmDxrTxTuningResults(LONG band = 0) : m_band(band) {}
 
@@ -183,7 +216,7 @@ private:
     std::map<LONG, LONG> m_switchLevels; // by position
 };
 
-class CGsmDxrCommonTxData final : public CComObject<IGsmDxrCommonTxData> {
+class CGsmDxrCommonTxData final : public CDxrData<IGsmDxrCommonTxData> {
 public:
     STDMETHODIMP GetWord(LONG key, LONG* value) override;
     STDMETHODIMP SetWord(LONG key, LONG value) override;

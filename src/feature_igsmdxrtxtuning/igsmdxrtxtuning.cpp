@@ -143,7 +143,7 @@ STDMETHODIMP CGsmDxrTxTuning::put_Band(LONG value)
 }
 
 template <class Class, class IOut, class... Arguments>
-HRESULT CGsmDxrTxTuning::CreateForBand(IOut** out, Arguments... arguments)
+HRESULT CGsmDxrTxTuning::CreateForBand(IOut** out, const Arguments&... arguments)
 {
     return ComCall(Log(), COuts(out), [&] {
         if (!m_isBandSet)
@@ -156,8 +156,11 @@ HRESULT CGsmDxrTxTuning::CreateForBand(IOut** out, Arguments... arguments)
 
 STDMETHODIMP CGsmDxrTxTuning::CreateTxTuningParameters(IGsmDxrTxTuningParameters** parameters)
 {
-    const CBand* band = FindBand(m_band);
-    return CreateForBand<CGsmDxrTxTuningParameters>(parameters, m_band, band != nullptr ? DefaultChannel(*band) : 0);
+    return ComCall(Log(), [&] {
+        const CBand* band = FindBand(m_band);
+        const LONG channel = band != nullptr ? DefaultChannel(*band) : 0;
+        return CreateForBand<CGsmDxrTxTuningParameters>(parameters, m_band, channel);
+    });
 }
 
 STDMETHODIMP CGsmDxrTxTuning::CreateCalculationParameters(IGsmDxrCalculationParameters** parameters)

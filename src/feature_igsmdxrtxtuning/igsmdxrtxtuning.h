@@ -29,7 +29,7 @@ public:
 private:
     // Creates `Class` from `arguments` into `out`, once the band has been set.
     template <class Class, class IOut, class... Arguments>
-    HRESULT CreateForBand(IOut** out, Arguments... arguments);
+    HRESULT CreateForBand(IOut** out, const Arguments&... arguments);
     void WriteRecord(std::uint32_t index, const Bytes& content);
 
     LONG m_band = 6;

@@ -73,7 +73,7 @@ ComPtr<IUnknown> CConnectionClientImpl::GetCommunicationConnection()
 
 void CConnectionClientImpl::OnConnectionInitialized()
 {
-    ComCall(NameOf(">::OnConnectionInitialized"), m_log, [this] {
+    UnlockedCall(NameOf(">::OnConnectionInitialized"), m_log, [this] {
         DropDefaultStream();
         // The next exchange opens the stream. Asking now puts a connection that is of no use into the log at once.
         GetCommunicationConnection();

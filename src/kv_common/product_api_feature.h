@@ -26,7 +26,7 @@ private:
     HRESULT OnSubsystemAccessSet() noexcept final
     {
         SetUpFromAccess(this->FindSubsystemAccess());
-        return ComCall(Log(), [&] {
+        return this->ComCall(Log(), [&] {
             if constexpr (requires { &X::OnFeatureAccessSet; })
                 static_cast<X*>(this)->OnFeatureAccessSet();
             return S_OK;

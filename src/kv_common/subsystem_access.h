@@ -20,10 +20,6 @@ public:
     // Reports and throws when there is none.
     IKvSubsystemAccess* GetSubsystemAccess() const;
 
-protected:
-    // The object's.
-    virtual CReentrantLock& CallLock() const = 0;
-
 private:
     virtual HRESULT OnSubsystemAccessSet() noexcept = 0;
 

@@ -124,7 +124,7 @@ TEST_F(ErrorReport, TheBoundaryTurnsEachExceptionIntoItsCode)
     for (const auto& [fail, code, description] : cases) {
         SCOPED_TRACE(Code(code));
         SetErrorInfo(0, nullptr);
-        EXPECT_HR(ComCall(m_log, [fail = fail] { return fail(), S_OK; }), code);
+        EXPECT_HR(UnlockedCall(m_log, [fail = fail] { return fail(), S_OK; }), code);
         EXPECT_THAT(TakeDescription(), description);
     }
 }
@@ -132,7 +132,7 @@ TEST_F(ErrorReport, TheBoundaryTurnsEachExceptionIntoItsCode)
 TEST_F(ErrorReport, AMethodsOwnCatchAllIsReportedInsideItsTrace)
 {
     m_settings.level = 3;
-    EXPECT_HR(ComCall("X::Tune", m_log, Hr(0x84060003), []() -> HRESULT { throw 5; }), 0x84060003);
+    EXPECT_HR(UnlockedCall("X::Tune", m_log, Hr(0x84060003), []() -> HRESULT { throw 5; }), 0x84060003);
     EXPECT_THAT(m_log.Take(),
                 ElementsAre("3 >X::Tune", "1 84060003: GSM RF: A required argument is missing.", "3 <X::Tune"));
 }

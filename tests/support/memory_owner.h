@@ -18,7 +18,7 @@ struct CMemoryOwner final : CProductApiFeature<CMemoryOwner> {
 template <class Action>
 HRESULT Try(Action action)
 {
-    return ComCall(GlobalLog(), [&] {
+    return UnlockedCall(GlobalLog(), [&] {
         action();
         return S_OK;
     });

@@ -44,7 +44,7 @@ CCmnVtpDll::~CCmnVtpDll()
 
 HRESULT CCmnVtpDll::Initialize()
 {
-    return ComCall("Oxv::Communication::CCmnVtpDll::Initialize", m_log, [&] {
+    return UnlockedCall("Oxv::Communication::CCmnVtpDll::Initialize", m_log, [&] {
         CheckHr(LoadStreamsDll(), kUnit.Here());
         CheckHr(GetFunctionAddresses(), kUnit.Here());
         return STREAM_S_OK;

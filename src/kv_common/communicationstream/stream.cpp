@@ -17,7 +17,7 @@ constexpr std::size_t kRequestCapacity = 1024;
 template <class Body>
 HRESULT CodingCall(const char* name, IDLogInterface& log, Body&& body)
 {
-    return ComCall(name, log, [&] {
+    return UnlockedCall(name, log, [&] {
         try {
             return body();
         } catch (const ServerApi::CException& exception) {
@@ -77,7 +77,7 @@ void CStream::Unregister() noexcept
 HRESULT CStream::MsgIO(CMessageInterface& request, CMessageInterface& response)
 {
     const std::lock_guard exchange(m_exchange);
-    return ComCall("Oxv::Communication::CStream::MsgIO", m_log, [&] {
+    return UnlockedCall("Oxv::Communication::CStream::MsgIO", m_log, [&] {
         CheckHr(ClearBuffer(), kUnit.Here());
         CheckHr(Send(request), kUnit.Here());
         CheckHr(Wait(response), kUnit.Here());
@@ -100,7 +100,7 @@ HRESULT CStream::MsgIO(CMessageInterface& request, CMessageInterface& response, 
 HRESULT CStream::ClearBuffer()
 {
     const std::lock_guard exchange(m_exchange);
-    return ComCall("Oxv::Communication::CStream::ClearBuffer", m_log, [&] {
+    return UnlockedCall("Oxv::Communication::CStream::ClearBuffer", m_log, [&] {
         m_buffer.Clear();
         CheckHr(m_vtp.VTPClearBuffer(m_handle), kUnit.Here());
         return STREAM_S_OK;
@@ -162,7 +162,7 @@ bool CStream::CheckMessage() const
 HRESULT CStream::EnableObjectID(EObjectIdFilter mode)
 {
     const std::lock_guard exchange(m_exchange);
-    return ComCall("Oxv::Communication::CStream::EnableObjectID", m_log, [&] {
+    return UnlockedCall("Oxv::Communication::CStream::EnableObjectID", m_log, [&] {
         if (m_objectId == 0)
             CheckHr(m_vtp.VTPGetObjectID(m_handle, &m_objectId), kUnit.Here());
         if (mode == EObjectIdFilter::Off || mode == EObjectIdFilter::On)

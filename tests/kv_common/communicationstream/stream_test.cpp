@@ -43,7 +43,7 @@ protected:
 
     HRESULT Open()
     {
-        return ComCall(m_log, [&] {
+        return UnlockedCall(m_log, [&] {
             m_stream.emplace(m_connection.Get(), L"class CTest", 1024, m_log);
             return S_OK;
         });
