@@ -3,7 +3,9 @@
 
 #include <kv_host.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -32,16 +34,35 @@ public:
         return std::exchange(m_entries, {});
     }
 
-    void Add(CLogEntry entry)
+    // Runs `action` once, inside the writing of the next record that holds `text`, as a log that takes its time would
+    // keep the writer there.
+    void During(std::string text, std::function<void()> action)
     {
         const std::lock_guard lock(m_mutex);
-        m_entries.push_back(std::move(entry));
+        m_awaited = std::move(text);
+        m_action = std::move(action);
+    }
+
+    void Add(CLogEntry entry)
+    {
+        std::function<void()> action;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_action && std::search(entry.bytes.begin(), entry.bytes.end(), m_awaited.begin(), m_awaited.end()) !=
+                                entry.bytes.end())
+                action = std::exchange(m_action, {});
+            m_entries.push_back(std::move(entry));
+        }
+        if (action)
+            action();
     }
 
 private:
     KvTraceSettings m_settings{-1, 0};
     std::mutex m_mutex;
     std::vector<CLogEntry> m_entries;
+    std::string m_awaited;
+    std::function<void()> m_action;
 };
 
 } // namespace Simulator

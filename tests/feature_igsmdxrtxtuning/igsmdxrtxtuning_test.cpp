@@ -1,5 +1,6 @@
 #include "feature_igsmdxrtxtuning/sweep.h"
 #include "support/dll.h"
+#include "support/safe_array.h"
 
 #include <oleauto.h>
 
@@ -14,39 +15,6 @@ namespace {
 using ByteView = std::span<const std::uint8_t>;
 
 const CLSID kDxrClass = Guid(L"{b2139f01-3fad-4372-8612-cb30f134332c}");
-
-// A one-dimensional array for the call, freed after it.
-class CArray {
-public:
-    template <class Value>
-    CArray(VARTYPE type, const std::vector<Value>& values)
-        : m_array(SafeArrayCreateVector(type, 0, static_cast<ULONG>(values.size())))
-    {
-        for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i)
-            SafeArrayPutElement(m_array, &i, const_cast<Value*>(&values[i]));
-    }
-    ~CArray() { SafeArrayDestroy(m_array); }
-
-    SAFEARRAY** operator&() { return &m_array; }
-
-private:
-    SAFEARRAY* m_array;
-};
-
-template <class Value>
-std::vector<Value> TakeArray(SAFEARRAY* array)
-{
-    std::vector<Value> values;
-    LONG upper = -1;
-    SafeArrayGetUBound(array, 1, &upper);
-    for (LONG i = 0; i <= upper; ++i) {
-        Value value{};
-        SafeArrayGetElement(array, &i, &value);
-        values.push_back(value);
-    }
-    SafeArrayDestroy(array);
-    return values;
-}
 
 // Readings that the host measured itself, the same in either PA mode.
 class CHostReadings final : public CForeign<IGsmDxrTxAdcValues> {

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -18,6 +19,8 @@ std::atomic<std::int64_t> g_bytesInUse = 0;
 // The number of the allocation that is to fail, counted as g_allocations counts; 0 for none.
 std::atomic<std::int64_t> g_failing = 0;
 std::atomic<bool> g_hasFailed = false;
+std::function<void()> g_during;
+std::atomic<bool> g_isDuring = false;
 
 decltype(&malloc) g_malloc;
 decltype(&calloc) g_calloc;
@@ -31,6 +34,8 @@ decltype(&HeapFree) g_heapFree;
 // Counts an allocation that is about to be made, and says whether it is to fail instead.
 bool Refuses()
 {
+    if (g_isDuring.exchange(false))
+        std::exchange(g_during, {})();
     const std::int64_t number = ++g_allocations;
     if (number != g_failing)
         return false;
@@ -178,6 +183,12 @@ void FailAfter(std::int64_t count)
 {
     g_hasFailed = false;
     g_failing = count != 0 ? g_allocations + count : 0;
+}
+
+void During(std::function<void()> action)
+{
+    g_during = std::move(action);
+    g_isDuring = true;
 }
 
 bool HasFailed()

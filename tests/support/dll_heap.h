@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace DllHeap {
 
@@ -16,5 +17,8 @@ std::int64_t BytesInUse();
 void FailAfter(std::int64_t count);
 // Whether an allocation has been made to fail since FailAfter.
 bool HasFailed();
+
+// Runs `action` once, inside the next allocation, before it is made: a point inside a call where a test can hold it.
+void During(std::function<void()> action);
 
 } // namespace DllHeap
