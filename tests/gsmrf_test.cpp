@@ -1,7 +1,6 @@
 // The root object: what it answers, and how it makes, shares and lets go of its features.
 #include "support/dll.h"
 
-#include <atomic>
 #include <thread>
 
 using namespace testing;
@@ -156,9 +155,8 @@ TEST_F(Root, LetsTwoThreadsShareAFeature)
     m_host.Product().systems = {{1, {1, 4, 2}}, {1, {3, 0}}};
 
     // With the receiver off, the simulated phone gives -110 dBm, a quarter of a decibel less for each index.
-    std::atomic<int> rounds = 0;
     const auto use = [&](LONG index, double dbm, int* failures) {
-        for (int i = 0; i < 1000; ++i, ++rounds) {
+        for (int i = 0; i < 1000; ++i) {
             double read = 0;
             LONG count = 0;
             LONG band = 0;
@@ -169,18 +167,20 @@ TEST_F(Root, LetsTwoThreadsShareAFeature)
         }
     };
     // The other thread starts from inside this thread's first exchange, so that the two overlap for certain: its first
-    // round waits until that reading has ended.
+    // reading does not begin until this one has ended.
     int failures[2] = {};
     std::thread other;
-    int roundsWhileHeld = -1;
+    Lines logWhileHeld;
+    SwitchLogOn();
     Script({Meanwhile([&] {
         other = std::thread(use, 1, -110.25, &failures[1]);
         Sleep(100); // time for it to break in, if it could
-        roundsWhileHeld = rounds;
+        logWhileHeld = ObjectLog();
+        FindJournal()->Settings() = {-1, 0};
     })});
     use(2, -110.5, &failures[0]);
     other.join();
-    EXPECT_EQ(roundsWhileHeld, 0);
+    EXPECT_THAT(logWhileHeld, Contains("3 >CGsmRssi::ReadRssi").Times(1));
     EXPECT_THAT(failures, ElementsAre(0, 0));
     m_host.Connection().TakeSent();
 }

@@ -53,13 +53,18 @@ class Threads : public WithRoot {
 protected:
     Threads() { DllHeap::Watch("kv_gsmrf_impl.dll"); }
 
-    // The first call is held at its first log record that holds `text`, in either log.
-    void HoldAtRecord(const char* text, std::function<void()> hold)
+    // The first call is held at its first log record that holds `text`, in either log; an empty `hold` holds none. The
+    // log is switched off for the second caller, which would otherwise wait for the log that the first is writing.
+    void HoldAtRecord(const char* text, const std::function<void()>& hold)
     {
         SwitchLogOn();
         m_host.Log().Settings() = {3, 0x20};
-        FindJournal()->During(text, hold);
-        m_host.Log().During(text, hold);
+        const auto logOffThenHold = [this, hold] {
+            FindJournal()->Settings() = m_host.Log().Settings() = {-1, 0};
+            hold();
+        };
+        FindJournal()->During(text, hold ? logOffThenHold : std::function<void()>());
+        m_host.Log().During(text, hold ? logOffThenHold : std::function<void()>());
     }
 
     ComPtr<IGsmRxSequence> RxSequence() { return Get(m_root, &IGsmRf::get_GsmRxSequence); }
@@ -134,7 +139,7 @@ TEST_F(Threads, WaitForTheCallUnderWayOnTheSameObject)
              ComPtr<IGsmRxSequenceParameters> parameters;
              EXPECT_HR(sequence->CreateRxSequenceParameters(0, parameters.GetAddressOf()), S_OK);
              const auto rx = Get(parameters, &IGsmRxSequenceParameters::get_RxParameters);
-             HoldAtRecord("CGsmRxSeqRxParameters::put_Band", [&second, sequence, parameters] {
+             HoldAtRecord("CGsmRxSeqParameters::SetDefaultValues", [&second, sequence, parameters] {
                  second.Start([sequence, parameters] {
                      ComPtr<IDoubleValues> values;
                      return sequence->Tune(parameters.Get(), values.GetAddressOf());
@@ -151,6 +156,9 @@ TEST_F(Threads, WaitForTheCallUnderWayOnTheSameObject)
         EXPECT_TRUE(caller.Waited());
         EXPECT_HR(caller.Result(), second);
         check();
+        // A hold that never came must not come later.
+        HoldAtRecord("", {});
+        DllHeap::During({});
     }
 }
 

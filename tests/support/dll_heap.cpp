@@ -34,8 +34,10 @@ decltype(&HeapFree) g_heapFree;
 // Counts an allocation that is about to be made, and says whether it is to fail instead.
 bool Refuses()
 {
-    if (g_isDuring.exchange(false))
-        std::exchange(g_during, {})();
+    if (g_isDuring.exchange(false)) {
+        if (const auto action = std::exchange(g_during, {}))
+            action();
+    }
     const std::int64_t number = ++g_allocations;
     if (number != g_failing)
         return false;

@@ -19,6 +19,7 @@ void FailAfter(std::int64_t count);
 bool HasFailed();
 
 // Runs `action` once, inside the next allocation, before it is made: a point inside a call where a test can hold it.
+// An empty one does nothing.
 void During(std::function<void()> action);
 
 } // namespace DllHeap
