@@ -1,13 +1,9 @@
 """Runs the generator of the Tx power coefficients' names on small headers: a line that it cannot read, or whose
 levels do not fit, it must refuse at the line, with a message and a failing exit."""
 
-import subprocess
-import sys
-import tempfile
 import unittest
-from pathlib import Path
 
-GENERATOR = Path(__file__).resolve().parents[2] / "tools" / "generate_descriptions.py"
+from tool_case import ToolCase, run
 
 TAIL = "inline constexpr std::int32_t kHighPaTail = 6;\n"
 OPENING = "inline constexpr CCoefficientTable kCoefficientTables[] = {\n"
@@ -43,21 +39,14 @@ REFUSALS = [
 
 def generate(folder, text):
     (folder / "coefficients.h").write_text(text, encoding="utf-8")
-    return subprocess.run([sys.executable, GENERATOR, folder / "coefficients.h", folder / "names.rc"],
-                          capture_output=True, text=True, check=False)
+    return run("generate_descriptions.py", folder / "coefficients.h", folder / "names.rc")
 
 
-class Generator(unittest.TestCase):
-    def setUp(self):
-        folder = tempfile.TemporaryDirectory()
-        self.addCleanup(folder.cleanup)
-        self.folder = Path(folder.name)
-
+class Generator(ToolCase):
     def test_refuses_at_the_line(self):
         for number, (text, line, words) in enumerate(REFUSALS):
             with self.subTest(words):
-                folder = self.folder / str(number)
-                folder.mkdir()
+                folder = self.folder_for(str(number))
                 result = generate(folder, text)
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertTrue(result.stderr.startswith(f"{folder / 'coefficients.h'}:{line}: error: "),

@@ -1,13 +1,9 @@
 """Runs the message generator on small descriptions: what it cannot build it must refuse at the line, with a message
 and a failing exit, and a line that means nothing must not change what it builds."""
 
-import subprocess
-import sys
-import tempfile
 import unittest
-from pathlib import Path
 
-GENERATOR = Path(__file__).resolve().parents[2] / "tools" / "generate_messages.py"
+from tool_case import ToolCase, run
 
 # Every description starts so. The line numbers of the cases count from the line after it.
 SERVER = """\
@@ -103,21 +99,10 @@ def generate(folder, description, **included):
     for name, text in included.items():
         (folder / f"{name}.kpl").write_text(text, encoding="utf-8")
     (folder / "test.kpl").write_text(description, encoding="utf-8")
-    return subprocess.run([sys.executable, GENERATOR, folder / "test.kpl", folder / "test_kpl"],
-                          capture_output=True, text=True, check=False)
+    return run("generate_messages.py", folder / "test.kpl", folder / "test_kpl")
 
 
-class Generator(unittest.TestCase):
-    def setUp(self):
-        folder = tempfile.TemporaryDirectory()
-        self.addCleanup(folder.cleanup)
-        self.folder = Path(folder.name)
-
-    def folder_for(self, case):
-        folder = self.folder / case
-        folder.mkdir()
-        return folder
-
+class Generator(ToolCase):
     def built(self, case, description):
         """The header and the source that the description gives."""
         folder = self.folder_for(case)
