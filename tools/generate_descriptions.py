@@ -9,7 +9,8 @@ The levels are the power control levels of the identifiers after the base, in th
 separated by commas: "2-19", "29-31, 0-15". The base is named "<modulation> <band> <PA> Pa Base Coeficient" and each
 level "<modulation> <band> <PA> Pa Power Level <level>", with the modulation GSMK or 8-PSK and the PA Low or High; the
 identifiers after the last level have no name. The levels end within the table's identifiers, and in a High-PA table
-before its raw values. A line that cannot be read, or whose levels do not fit, stops the build with its file and line.
+before its tail, whose length the line `inline constexpr std::int32_t kHighPaTail = <n>;` of the header gives. A line
+that cannot be read, or whose levels do not fit, stops the build with its file and line.
 """
 
 import re
@@ -22,8 +23,9 @@ TABLE = re.compile(
     r"\{(?P<first>\d+),\s*(?P<last>\d+)\},\s*\"(?P<levels>[^\"]*)\"\},?"
 )
 RUN = re.compile(r"(\d+)(?:-(\d+))?")
-# A High-PA table ends in three raw values, each followed by one more identifier, and these have no names.
-HIGH_PA_TAIL = 6
+TAIL = re.compile(r"\binline constexpr std::int32_t kHighPaTail = (\d+);")
+# What a line of the table looks like, for the message that refuses one.
+FORM = '{kGsm<band>.code, <false|true>, <false|true>, {<first id>, <last id>}, "<levels>"},'
 
 
 def levels_of(text):
@@ -40,11 +42,11 @@ def levels_of(text):
     return levels
 
 
-def names_of(table):
+def names_of(table, high_pa_tail):
     first, last = int(table["first"]), int(table["last"])
     high = table["high"] == "true"
     levels = levels_of(table["levels"])
-    named_end = last - HIGH_PA_TAIL if high else last
+    named_end = last - high_pa_tail if high else last
     if first > last or first + len(levels) > named_end:
         raise ValueError(f"{len(levels)} levels do not fit the identifiers {first} to {last}")
     words = " ".join(["8-PSK" if table["edge"] == "true" else "GSMK", table["band"], "High" if high else "Low"])
@@ -60,6 +62,9 @@ def read_names(path):
         sys.exit(f"{path}:{number}: error: {message}")
 
     lines = path.read_text(encoding="utf-8").splitlines()
+    tail = next((TAIL.search(line) for line in lines if TAIL.search(line)), None)
+    if tail is None:
+        fail(1, "no line gives the High-PA tail: inline constexpr std::int32_t kHighPaTail = <n>;")
     opening = next((number for number, line in enumerate(lines, 1) if OPENING.search(line)), None)
     if opening is None:
         fail(1, "no line opens the table kCoefficientTables")
@@ -72,9 +77,9 @@ def read_names(path):
             continue
         table = TABLE.fullmatch(text)
         if not table:
-            fail(number, "cannot read this line of the table")
+            fail(number, f"cannot read this line of the table, which should be {FORM}")
         try:
-            for identifier, name in names_of(table):
+            for identifier, name in names_of(table, int(tail[1])):
                 if identifier in names:
                     fail(number, f"the identifier {identifier} is named twice")
                 names[identifier] = name

@@ -1,32 +1,69 @@
 """Writes the C++ message classes of one phone server: generate_messages.py <server>.kpl <output without ending>
 
-A description holds one `server` line, any `include <file>` lines, and classes, each before its first use.
-`#` starts a comment. Widths are in bits.
+A description is UTF-8 text; a byte-order mark at its start is passed over. `#` starts a comment that runs to the end
+of its line, and a line with nothing else is passed over. Numbers are decimal, widths are in bits, and a version is
+<major>.<minor>, each 0 to 65535. Each line is one of those below, standing where it says; anything else stops the
+build with the file and line and what is wrong, so that what the generator accepts builds classes that write and read
+just what their lines say.
 
-    server <Namespace> resource=<n> version=<major.minor> [sub_block_id=<width>] refusal_sites=<n>,<n>,<n>
+Lines that start in the first column:
 
-    <kind> <Class> [id=<n>] [sub_id=<n>] [version=<major.minor>] [since=<major.minor>] [site=<n>]
-        request     is sent; has setters, and a constructor that takes all its numbers
-        response    is received; has getters, and recognises the server's refusals
-        refusal     a response that looks for no refusals
-        subblock    has an id and a length; is sent or received inside a message
-        record      has neither; is sent or received inside a message
-        result      a record that is only received: has getters, and neither setters nor an encoder
-    `since` is the first version that has the class; a name such as X_005_020 tells it too. `site` is the number
-    in the location text of that check.
+    server <Namespace> resource=<n> version=<version> [sub_block_id=<width>] refusal_sites=<n>,<n>,<n>
+        The first line of the description, and its only server line. The resource is 0 to 255. Without a sub_block_id
+        (8, 16 or 32) the server has no sub-blocks. The sites are those of the checks for its three refusals, in the
+        order of its refusal classes, of which it has three: CheckRefusals in messages/refusals.h tries them so.
+    include <file>
+        The lines of <file>, named from the folder of this one, in its place. It stands between classes and holds
+        whole classes; a file does not include itself.
+    <kind> <Class> [<key>=<value> ...]
+        A class, before its first use. Its name is C and a capital, then letters, digits and _. The kinds:
+            request     is sent; has setters, and a constructor that takes all its numbers
+            response    is received; has getters, and recognises the server's refusals
+            refusal     a response that looks for no refusals
+            subblock    has an id and a length; is sent or received inside a message
+            record      has neither; is sent or received inside a message
+            result      a record that is only received: has getters, and neither setters nor an encoder
+        The keys, each at most once, with no spaces around the =:
+            id=<n>          a request, response or refusal has one, 0 to 255: its message id; so has a subblock, which
+                            fits in the server's sub_block_id
+            sub_id=<n>      a request, response or refusal may have one, 0 to 255: the id that follows the message id
+            version=<version>   a request, response or refusal may have one: that of its messages, for the server's
+            since=<version> any class: the first version that has it. A name that ends in _<major>_<minor>, three
+                            digits each (X_005_020), says so too; where both stand, they agree.
+            site=<n>        the number in the location text of the check of that first version: a class that has a
+                            first version has one, and no other class has
 
-Below a class, indented, stands a line for each of its fields in the order of the wire:
+Below a class, indented, stands a line for each of its fields, in the order of the wire. A field's name is a letter,
+then letters, digits and _; one that starts with _ gets neither setter nor getter. No two fields of a class give the
+same member or accessor. Every message has accessors of its own for Data, Type, KplVersion and TimeStamp, so no
+field is named so, but for a list named Data, whose getter takes an index.
 
-    u16 Name [optional | = <default>]   u or s, with 8, 16 or 32; an optional one must be set before it is used;
-                                        a name that starts with _ gets neither setter nor getter; only a list
-                                        may be named Data, which is the name of the frame's own accessors
-    u16[] Name, Record[] Name           as many as `count` says; with a number in the brackets, exactly so many
-    Record Name                         one record
-    any SubBlock                        lines in a row: `count` sub-blocks of these classes, in any mix
-    count <width>, length <width>       the count of the lists that follow; a sub-block's own length: 8, 16 or 32
-    fill <width>, align 32              zero bytes; zeros up to a multiple of four bytes
+    u16 Name [optional | = <default>]
+        A number: u (unsigned) or s (signed), of 8, 16 or 32 bits. The default fits in them. An optional one must be
+        set, or received, before it is read.
+    u16[] Name, CRecord[] Name
+        A list of unsigned numbers of 8, 16 or 32 bits, or of a record or result, as many as the count says.
+    u16[<n>] Name, CRecord[<n>] Name
+        Exactly n of them, n at least 1; no count.
+    CRecord Name
+        One record or result.
+    any CSubBlock ...
+        The count's sub-blocks, of these subblock classes in any mix, each named once and no two with the same id.
+        The server has a sub_block_id. `any` lines in a row are one run, and a class has one run at most.
+    count <width>
+        8, 16 or 32: the number of items of each list and of the `any` run after it, of which there is at least one.
+        A class has one count at most. Lists that share it are sent with the size of the last one.
+    length <width>
+        8, 16 or 32: a sub-block's length in bytes. Every subblock has one, and no other class has. A 32-bit length
+        is read; the encoder refuses to write one.
+    fill <width>
+        Zero bytes: a multiple of 8, at least 8.
+    align 32
+        Zero bytes up to a multiple of four, from the start of the class.
 
-What it cannot build it refuses, with the file and line, so that the build stops there.
+A record field names a record or result above it; a class that is sent (request, subblock, record) holds no result,
+which has no encoder. A subblock whose fields are all of a fixed size is a multiple of four bytes long, and its
+length holds that size.
 """
 
 import re
@@ -34,10 +71,61 @@ import sys
 from dataclasses import dataclass, field
 from pathlib import Path
 
+WIDTHS = (8, 16, 32)
+KINDS = ("request", "response", "refusal", "subblock", "record", "result")
+MESSAGES = ("request", "response", "refusal")
+# The keys that each kind of class takes, and those of them that it must have.
+KEYS = {kind: ("id", "sub_id", "version", "since", "site") for kind in MESSAGES} | {
+    "subblock": ("id", "since", "site"),
+    "record": ("since", "site"),
+    "result": ("since", "site"),
+}
+REQUIRED = {kind: ("id",) for kind in (*MESSAGES, "subblock")}
+SERVER_KEYS = ("resource", "version", "sub_block_id", "refusal_sites")
+SERVER_REQUIRED = ("resource", "version", "refusal_sites")
+# CheckRefusals tries a server's refusals, one site for each.
+REFUSALS = 3
+LARGEST_SITE = 2**31 - 1  # kUnit.At() takes an int
+LARGEST_VERSION_PART = 2**16 - 1  # CKplVersion holds two 16-bit halves
+# The accessors that every message has of its own; a list may be named Data, for its getter takes an index.
+OWN_NAMES = ("Data", "Type", "KplVersion", "TimeStamp")
+# The classes that the generated code names unqualified, which a class of the server's namespace would hide.
+USED_CLASSES = ("CBaseImpl", "CKplVersion", "CEncoder", "CDecoder", "CSourceUnit")
 
-def version_text(version):
-    major, minor = version.split(".")
-    return f"{{{int(major)}, {int(minor)}}}"
+
+class DescriptionError(Exception):
+    """A line that the generator cannot turn into code that does what it says; `where` is the file and line."""
+
+    def __init__(self, what, where=None):
+        super().__init__(what)
+        self.where = where
+
+
+def number(text, largest, what):
+    """The value of a decimal number from 0 to `largest`, which the generated code writes back without leading
+    zeros, since C++ would read those as octal."""
+    if not re.fullmatch(r"\d+", text):
+        raise DescriptionError(f"{what} '{text}' is not a number")
+    value = int(text)
+    if value > largest:
+        raise DescriptionError(f"{what} {value} is more than {largest}")
+    return value
+
+
+def width(text, what):
+    if text not in map(str, WIDTHS):
+        raise DescriptionError(f"{what} {text}: the width must be 8, 16 or 32")
+    return int(text)
+
+
+def version(text, what):
+    if not (found := re.fullmatch(r"(\d+)\.(\d+)", text)):
+        raise DescriptionError(f"{what}={text} is not a version <major>.<minor>")
+    return tuple(number(part, LARGEST_VERSION_PART, what) for part in found.groups())
+
+
+def version_text(parts):
+    return f"{{{parts[0]}, {parts[1]}}}"
 
 
 def version_suffix(name):
@@ -53,8 +141,38 @@ def function(signature, body):
     return [signature, "{", *indent(body), "}", ""]
 
 
-class DescriptionError(Exception):
-    """A line that the generator cannot turn into code that does what it says."""
+def read_options(what, settings, keys, required):
+    """The key=value settings of a top-level line, as text, after checking that `what` takes each of them."""
+    options = {}
+    for setting in settings:
+        key, equals, value = setting.partition("=")
+        if not equals or not value:
+            raise DescriptionError(f"'{setting}' is not <key>=<value>")
+        if key not in keys:
+            raise DescriptionError(f"{what} takes no key '{key}', only {', '.join(keys)}")
+        if key in options:
+            raise DescriptionError(f"{key}= stands twice")
+        options[key] = value
+    if missing := [key for key in required if key not in options]:
+        raise DescriptionError(f"{what} needs {missing[0]}=")
+    return options
+
+
+def read_server(name, settings):
+    if not re.fullmatch(r"[A-Za-z]\w*", name):
+        raise DescriptionError(f"the server's name '{name}' is not a C++ name")
+    options = read_options("server", settings, SERVER_KEYS, SERVER_REQUIRED)
+    sites = options["refusal_sites"].split(",")
+    if len(sites) != REFUSALS:
+        raise DescriptionError(f"refusal_sites={options['refusal_sites']} is not {REFUSALS} sites")
+    sub_block_id = options.get("sub_block_id")
+    return {
+        "name": name,
+        "resource": number(options["resource"], 255, "resource"),
+        "version": version(options["version"], "version"),
+        "sub_block_id": None if sub_block_id is None else width(sub_block_id, "sub_block_id"),
+        "refusal_sites": [number(site, LARGEST_SITE, "the site") for site in sites],
+    }
 
 
 @dataclass
@@ -73,64 +191,123 @@ class Code:
 
 
 class Class:
-    def __init__(self, server, kind, name, options):
-        self.server, self.kind, self.name, self.options = server, kind, name, options
+    def __init__(self, server, kind, name, settings, known, where):
+        if not re.fullmatch(r"C[A-Z]\w*", name):
+            raise DescriptionError(f"the class name '{name}' is not C and a capital, then letters, digits and _")
+        if name in known or name in USED_CLASSES:
+            raise DescriptionError(f"there is a class {name} already")
+        options = read_options(kind, settings, KEYS[kind], REQUIRED.get(kind, ()))
+        self.server, self.kind, self.name, self.known, self.where = server, kind, name, known, where
         self.full_name = f"Oxv::ServerApi::{server['name']}::{name}"
-        self.since = options.get("since") or version_suffix(name)[1:].replace("_", ".")
-        self.is_message = kind in ("request", "response", "refusal")
+        self.is_message = kind in MESSAGES
         self.is_sent = kind in ("request", "subblock", "record")
         self.is_received = kind != "request"
         self.mode = "ECoderMode::" + ("Message" if self.is_message else "SubBlock" if kind == "subblock" else "Inline")
         self.code = Code()
-        self.has_count = False
+        self.read_ids(options)
+        self.read_versions(options)
+
+        self.names = set()  # the members and accessors that its fields give
+        self.count = None  # where its count stands, and how many lists it counts
+        self.counted = 0
+        self.has_any = self.has_length = False
+        # Its size while every field has a fixed one, in bits; None after the first that has none.
+        self.bits = server["sub_block_id"] if kind == "subblock" else 0
+
+    def read_ids(self, options):
+        id_width = 8
+        if self.kind == "subblock":
+            if self.server["sub_block_id"] is None:
+                raise DescriptionError(f"{self.name} is a subblock, and the server has no sub_block_id")
+            id_width = self.server["sub_block_id"]
+        self.ids_given = {key: number(options[key], 2**id_width - 1, key) for key in ("id", "sub_id") if key in options}
+        self.version = version(options["version"], "version") if "version" in options else None
+
+    def read_versions(self, options):
+        since = version(options["since"], "since") if "since" in options else None
+        if suffix := version_suffix(self.name):
+            named = tuple(int(part) for part in suffix[1:].split("_"))
+            if since not in (None, named):
+                raise DescriptionError(f"since={options['since']} disagrees with the name {self.name}")
+            since = named
+        self.since = since
+        if since and "site" not in options:
+            raise DescriptionError(f"{self.name} has a first version, and needs site= for its check")
+        if "site" in options and not since:
+            raise DescriptionError(f"site= belongs to a first version, which {self.name} does not have")
+        self.site = number(options["site"], LARGEST_SITE, "site") if "site" in options else None
 
     # ---- Fields
 
-    def add_field(self, line):
-        if re.match(r"any |\S+\[\] ", line) and not self.has_count:
+    def add_field(self, line, where):
+        if re.match(r"any |\S+\[\] ", line) and not self.count:
             raise DescriptionError(f"'{line}' has no count before it")
         if found := re.fullmatch(r"(fill|align|count|length) (\d+)", line):
-            self.add_layout(*found.groups())
+            self.add_layout(*found.groups(), where)
         elif found := re.fullmatch(r"any ([\w ]+)", line):
-            self.add_sub_blocks(found[1].split())
+            self.add_sub_blocks(line, found[1].split())
         elif found := re.fullmatch(r"([us])(8|16|32) (\w+)(?:( optional)| = (-?\d+))?", line):
             self.add_number(*found.groups())
         elif found := re.fullmatch(r"(?:u(8|16|32)|(C\w+))\[(\d*)\] (\w+)", line):
-            self.add_sequence(*found.groups())
+            self.add_sequence(line, *found.groups())
         elif found := re.fullmatch(r"(C\w+) (\w+)", line):
-            self.add_record(*found.groups())
+            self.add_record(line, *found.groups())
         else:
             raise DescriptionError(f"cannot read the field '{line}'")
 
-    def add_layout(self, what, width):
+    def add_layout(self, what, text, where):
         # The coders move in whole bytes, pad as a sub-block needs it, and count in the widths of numbers.
-        if what in ("fill", "align") and int(width) % 8 != 0:
-            raise DescriptionError(f"{what} {width} is not a whole number of bytes")
-        if what == "align" and width != "32":
-            raise DescriptionError(f"align {width}: the coders align to 32 bits only")
-        if what in ("count", "length") and width not in ("8", "16", "32"):
-            raise DescriptionError(f"{what} {width}: the width must be 8, 16 or 32")
-        self.has_count |= what == "count"
+        bits = int(text)
+        if what in ("fill", "align") and (bits % 8 != 0 or bits == 0):
+            raise DescriptionError(f"{what} {text} is not a whole number of bytes")
+        if what == "align" and bits != 32:
+            raise DescriptionError(f"align {text}: the coders align to 32 bits only")
+        if what in ("count", "length"):
+            width(text, what)
+        if what == "count":
+            if self.count:
+                raise DescriptionError(f"{self.name} has a count already: a class has one")
+            self.count = where
+        if what == "length":
+            if self.kind != "subblock":
+                raise DescriptionError(f"{self.name} is a {self.kind}: only a subblock has a length")
+            if self.has_length:
+                raise DescriptionError(f"{self.name} has a length already: a sub-block has one")
+            self.has_length, self.length_bits = True, bits
+        if what == "align":
+            self.bits = None if self.bits is None else -(-self.bits // bits) * bits
+        else:
+            self.grow(bits)
         encode, decode = {
             "fill": ("encoder.WriteFiller", "decoder.SkipFiller"),
             "align": ("encoder.AlignPad", "decoder.Align"),
             "count": ("const auto count = encoder.BeginDeferred", "const auto count = decoder.ReadCount"),
             "length": ("encoder.BeginSubBlockLength", "decoder.ReadSubBlockLength"),
         }[what]
-        self.code.encode.append(f"{encode}({width});")
-        self.code.decode.append(f"{decode}({width});")
+        self.code.encode.append(f"{encode}({bits});")
+        self.code.decode.append(f"{decode}({bits});")
 
-    def add_number(self, sign, width, name, optional, default):
+    def grow(self, bits):
+        self.bits = None if self.bits is None or bits is None else self.bits + bits
+
+    def add_number(self, sign, width_text, name, optional, default):
+        bits = int(width_text)
+        self.grow(bits)
         slot, coding = ("std::int32_t", "Signed") if sign == "s" else ("std::uint32_t", "Unsigned")
+        lowest, highest = (-(2 ** (bits - 1)), 2 ** (bits - 1) - 1) if sign == "s" else (0, 2**bits - 1)
+        if default is not None and not lowest <= int(default) <= highest:
+            raise DescriptionError(f"the default {default} of {name} is not from {lowest} to {highest}")
+        self.check_form(name)
         is_named, name = not name.startswith("_"), name.lstrip("_")
         if is_named:
             self.check_name(name)
+        self.claim(f"m_{name}", *([f"m_has{name}"] if optional else []), *([f"Set{name}", f"Get{name}"] * is_named))
         code = self.code
-        code.members.append(f"{slot} m_{name} = {default or 0};")
+        code.members.append(f"{slot} m_{name} = {0 if default is None else int(default)};")
         code.parameters.append(f"{slot} {name}")
         code.assignments.append(f"m_{name} = {name};")
-        code.encode.append(f"encoder.Write{coding}({width}, m_{name});")
-        code.decode.append(f"m_{name} = decoder.Read{coding}({width});")
+        code.encode.append(f"encoder.Write{coding}({bits}, m_{name});")
+        code.decode.append(f"m_{name} = decoder.Read{coding}({bits});")
 
         mark, check = [], []
         if optional:
@@ -141,14 +318,41 @@ class Class:
             code.setters += function(f"void Set{name}({slot} value)", [f"m_{name} = value;", *mark])
             code.getters += function(f"{slot} Get{name}() const", [*check, f"return m_{name};"])
 
-    def check_name(self, name):
-        # Its getter would differ from the frame's GetData() by const alone, and its setter would sit by SetData().
-        if name == "Data":
-            raise DescriptionError("a field named Data would meet the GetData() of every message: name what it holds")
+    def check_form(self, name):
+        if not re.fullmatch(r"_?[A-Za-z]\w*", name):
+            raise DescriptionError(f"the field name '{name}' is not a letter, then letters, digits and _")
 
-    def add_record(self, record, name):
+    def check_name(self, name, is_list=False):
+        # Its getter would differ from the frame's GetData() by const alone, and its setter would sit by SetData();
+        # the others would hide the message's own accessors.
+        if name in OWN_NAMES and not (is_list and name == "Data"):
+            raise DescriptionError(
+                f"a field named {name} would meet the Get{name}() of every message: name what it holds")
+
+    def claim(self, *names):
+        """Takes the members and accessors of a field, which no other field of the class may give."""
+        for name in names:
+            if name in self.names:
+                raise DescriptionError(f"{name} stands for a field above already")
+            self.names.add(name)
+
+    def record_class(self, record, line):
+        """The class of a record field: a record or result above, which a class that is sent can encode."""
+        found = self.known.get(record)
+        if not found:
+            raise DescriptionError(f"'{line}' names {record}, which no class above is")
+        if found.kind not in ("record", "result"):
+            raise DescriptionError(f"'{line}' names {record}, a {found.kind}: a field holds a record or result")
+        if self.is_sent and found.kind == "result":
+            raise DescriptionError(f"{self.name} is sent, and {record} is a result, which has no encoder")
+        return found
+
+    def add_record(self, line, record, name):
+        self.grow(self.record_class(record, line).bits)
+        self.check_form(name)
         self.check_name(name)
         getter = f"Get{name}{version_suffix(record)}"
+        self.claim(f"m_{name}", f"m_has{name}", f"Set{name}", getter)
         code = self.code
         code.members.append(f"{record} m_{name};")
         mark, check = self.add_presence(name, getter)
@@ -163,7 +367,17 @@ class Class:
         self.code.before_encode.append(f"CheckPresent(m_has{name}, encoder.GetName());")
         return [f"m_has{name} = true;"], [f'CheckPresent(m_has{name}, "{self.full_name}::{getter}");']
 
-    def add_sequence(self, width, record, fixed, name):
+    def add_sequence(self, line, width_text, record, fixed, name):
+        item_bits = self.record_class(record, line).bits if record else int(width_text)
+        if fixed:
+            fixed = number(fixed, 65535, "the size")
+            if fixed == 0:
+                raise DescriptionError(f"'{line}' holds nothing: a fixed list holds at least one")
+            self.grow(None if item_bits is None else fixed * item_bits)
+        else:
+            self.counted += 1
+            self.bits = None
+        self.check_form(name)
         code, size = self.code, f"m_{name}.size()"
         self.add_list(record or "std::uint32_t", name, name + version_suffix(record or ""), fixed)
         code.encode.append(f"encoder.CheckCount({fixed}, {size});" if fixed else f"encoder.Resolve(count, {size});")
@@ -171,19 +385,37 @@ class Class:
             code.encode.append(f"encoder.EncodeSubBlockList(m_{name});")
             code.decode.append(f"decoder.DecodeSequenceList(m_{name}, {fixed or 'count'});")
         else:
-            code.encode.append(f"encoder.EncodeArray({width}, m_{name});")
-            code.decode.append(f"decoder.DecodeArray({width}, m_{name}, {fixed or 'count'});")
+            code.encode.append(f"encoder.EncodeArray({width_text}, m_{name});")
+            code.decode.append(f"decoder.DecodeArray({width_text}, m_{name}, {fixed or 'count'});")
 
-    def add_sub_blocks(self, classes):
+    def add_sub_blocks(self, line, classes):
+        if self.has_any:
+            raise DescriptionError(f"'{line}' stands apart from the run of any lines above: put them together")
+        width = self.server["sub_block_id"]
+        if width is None:
+            raise DescriptionError(f"'{line}' needs sub-block ids, and the server has no sub_block_id")
+        by_id = {}
+        for name in classes:
+            found = self.known.get(name)
+            if not found or found.kind != "subblock":
+                raise DescriptionError(f"'{line}' names {name}, which is no subblock above")
+            if found.ids_given["id"] in by_id:
+                raise DescriptionError(
+                    f"'{line}' names {by_id[found.ids_given['id']]} and {name}, which have the same id")
+            by_id[found.ids_given["id"]] = name
+        self.has_any = True
+        self.counted += 1
+        self.bits = None
         for name in classes:
             self.add_list(name, name[1:], name[1:])
         lists = [f"m_{name[1:]}" for name in classes]
         self.code.encode.append(f"encoder.Resolve(count, {' + '.join(f'{each}.size()' for each in lists)});")
         self.code.encode += [f"encoder.EncodeSubBlockList({each});" for each in lists]
-        width = self.server["sub_block_id"]
         self.code.decode.append(f"decoder.DecodeSubBlockList({width}, count, {', '.join(lists)});")
 
     def add_list(self, item, name, getter, fixed=None):
+        self.check_name(name, is_list=True)
+        self.claim(f"m_{name}", f"Add{name}", f"Get{getter}Count", f"Get{getter}")
         code = self.code
         reserve = [f"m_{name}.reserve({fixed});"] if fixed else []
         check = f'CheckIndex(index, m_{name}.size(), "{self.full_name}::Get{getter}()");'
@@ -193,17 +425,32 @@ class Class:
         code.getters += function(f"const {item}& Get{getter}(std::size_t index) const",
                                  [check, f"return m_{name}[index];"])
 
+    def finish(self):
+        """Checks what only the whole class shows."""
+        if self.count and not self.counted:
+            raise DescriptionError(f"{self.name}'s count has no list after it", self.count)
+        if self.kind != "subblock":
+            return
+        if not self.has_length:
+            raise DescriptionError(f"{self.name} is a subblock, and has no length", self.where)
+        if self.bits is not None:
+            size = self.bits // 8
+            if size % 4 != 0:
+                raise DescriptionError(f"{self.name} is {size} bytes long: a sub-block is a multiple of four", self.where)
+            if size >= 2**self.length_bits:
+                raise DescriptionError(f"{self.name} is {size} bytes long, more than its length holds", self.where)
+
     # ---- The class
 
     def declaration(self):
         code = self.code
         public, protected = [], []
         if self.kind == "subblock":
-            public.append(f"static constexpr std::uint32_t kId = {self.options['id']};")
+            public.append(f"static constexpr std::uint32_t kId = {self.ids_given['id']};")
         if self.since:
             public.append(f"static constexpr CKplVersion kFirstVersion{version_text(self.since)};")
-        version = version_text(self.options.get("version", self.server["version"]))
-        public += [f"{self.name}() : CBaseImpl({version}) {{}}", ""]
+        own_version = version_text(self.version or self.server["version"])
+        public += [f"{self.name}() : CBaseImpl({own_version}) {{}}", ""]
         if self.kind == "request" and code.parameters:
             public += function(f"explicit {self.name}({', '.join(code.parameters)}) : {self.name}()", code.assignments)
 
@@ -225,9 +472,9 @@ class Class:
     def ids(self):
         """The width, the value and the decoder's check of each id in front of the fields."""
         if self.kind == "subblock":
-            return [(self.server["sub_block_id"], self.options["id"], "CheckSubBlockId")]
+            return [(self.server["sub_block_id"], self.ids_given["id"], "CheckSubBlockId")]
         checks = {"id": "CheckMessageId", "sub_id": "CheckSubMessageId"}
-        return [(8, self.options[key], check) for key, check in checks.items() if key in self.options]
+        return [(8, self.ids_given[key], check) for key, check in checks.items() if key in self.ids_given]
 
     def encoding(self):
         name = f'"{self.full_name}::{"GetData" if self.is_message else "Encode"}()"'
@@ -271,7 +518,7 @@ class Class:
     def version_check(self):
         name = f'"{self.full_name}::SetKplVersion()"'
         return function(f"void {self.name}::SetKplVersion(CKplVersion version)", [
-            f"CheckVersion(version, kFirstVersion, {name}, kUnit.At({self.options['site']}));",
+            f"CheckVersion(version, kFirstVersion, {name}, kUnit.At({self.site}));",
             "CBaseImpl::SetKplVersion(version);",
         ])
 
@@ -280,46 +527,73 @@ class Class:
                 + (self.version_check() if self.since else []))
 
 
-def read_lines(path):
-    """The lines that say something, each with its file and number, and a run of `any` lines as one."""
+def read_lines(path, where=None, reading=()):
+    """The lines that say something, each with its file and number, and a run of `any` lines as one. An included
+    file's lines come between two empty ones (None), which end the class above."""
+    if path.resolve() in reading:
+        raise DescriptionError(f"{path.name} includes itself", where)
+    try:
+        text = path.read_bytes().decode("utf-8-sig")
+    except OSError as error:
+        raise DescriptionError(f"cannot read {path.name}: {error.strerror}", where) from error
+    except UnicodeDecodeError as error:
+        line = error.object[: error.start].count(b"\n") + 1
+        raise DescriptionError("the text is not UTF-8", f"{path.name}:{line}") from error
     lines = []
-    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
-        line = re.sub(r" *#.*", "", line)
-        if line.startswith("include "):
-            lines += read_lines(path.parent / line.split()[1])
-        elif lines and re.match(r" +any ", line) and re.match(r" +any ", lines[-1][1]):
-            where, run = lines[-1]
-            lines[-1] = (where, f"{run} {line.split(maxsplit=1)[1]}")
+    for number, line in enumerate(text.splitlines(), start=1):
+        here, line = f"{path.name}:{number}", re.sub(r"\s*#.*", "", line).rstrip()
+        if line.startswith("include"):
+            if not (found := re.fullmatch(r"include (\S+)", line)):
+                raise DescriptionError("an include line names one file: include <file>", here)
+            lines += [(here, None), *read_lines(path.parent / found[1], here, (*reading, path.resolve())), (here, None)]
+        elif lines and re.match(r"\s+any ", line) and lines[-1][1] and re.match(r"\s+any ", lines[-1][1]):
+            where_run, run = lines[-1]
+            lines[-1] = (where_run, f"{run} {line.split(maxsplit=1)[1]}")
         elif line.strip():
-            lines.append((f"{path.name}:{number}", line))
+            lines.append((here, line))
     return lines
 
 
-def parse_line(line, server, classes):
-    if line.startswith(" "):
-        owner, results = classes[-1], {each.name for each in classes if each.kind == "result"}
-        if owner.is_sent and (inside := results.intersection(re.findall(r"\w+", line))):
-            raise DescriptionError(f"{owner.name} is sent, and {inside.pop()} is a result, which has no encoder")
-        owner.add_field(" ".join(line.split()))
-        return
-    kind, name, *settings = line.split()
-    options = dict(setting.split("=") for setting in settings)
-    if kind == "server":
-        server.update(options, name=name)
-    elif kind in ("request", "response", "refusal", "subblock", "record", "result"):
-        classes.append(Class(server, kind, name, options))
-    else:
-        raise DescriptionError(f"cannot read the line '{line}'")
-
-
 def parse(path):
-    server, classes = {}, []
+    """The server and its classes, in their order."""
+    server, classes, owner = None, {}, None
     for where, line in read_lines(path):
         try:
-            parse_line(line, server, classes)
+            if line is None or not line[0].isspace():
+                if owner:
+                    owner.finish()
+                owner = None
+            if line is None:
+                continue
+            if line[0].isspace():
+                if not owner:
+                    raise DescriptionError("a field stands below its class, in the same file")
+                owner.add_field(" ".join(line.split()), where)
+                continue
+            kind, *settings = line.split()
+            if kind == "server":
+                if server:
+                    raise DescriptionError("a description has one server line, its first")
+                server = read_server(settings[0] if settings else "", settings[1:])
+                server_line = where
+            elif not server:
+                raise DescriptionError("the first line of a description is its server line")
+            elif kind in KINDS:
+                if not settings:
+                    raise DescriptionError(f"the {kind} line names no class")
+                owner = classes[settings[0]] = Class(server, kind, settings[0], settings[1:], classes, where)
+            else:
+                raise DescriptionError(f"cannot read the line '{line}'")
         except DescriptionError as error:
-            sys.exit(f"{where}: {error}")
-    return server, classes
+            error.where = error.where or where
+            raise
+    if owner:
+        owner.finish()
+    if not server:
+        raise DescriptionError("the description has no server line", f"{path.name}:1")
+    if (refusals := sum(each.kind == "refusal" for each in classes.values())) != REFUSALS:
+        raise DescriptionError(f"the server has {refusals} refusal classes, not {REFUSALS}", server_line)
+    return server, list(classes.values())
 
 
 def main(description, unit):
@@ -339,7 +613,7 @@ def main(description, unit):
     ])
 
     refusals = ", ".join(each.name for each in classes if each.kind == "refusal")
-    sites = ", ".join(f"kUnit.At({site})" for site in server["refusal_sites"].split(","))
+    sites = ", ".join(f"kUnit.At({site})" for site in server["refusal_sites"])
     write(".cpp", [f'#include "{unit.name}.h"', "", '#include "helpers/encoder.h"', '#include "messages/refusals.h"'], [
         f'constexpr CSourceUnit kUnit{{R"(.\\autogenerated\\{unit.name})"}};', "",
         *function("void CheckCommonResponse(ByteView frame)", [f"CheckRefusals<{refusals}>(frame, {sites});"]),
@@ -348,4 +622,9 @@ def main(description, unit):
 
 
 if __name__ == "__main__":
-    main(*map(Path, sys.argv[1:]))
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    try:
+        main(*map(Path, sys.argv[1:]))
+    except DescriptionError as error:
+        sys.exit(f"{error.where}: {error}")

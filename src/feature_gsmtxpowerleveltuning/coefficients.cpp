@@ -79,7 +79,7 @@ bool IsRawValueId(std::int32_t id)
 {
     const CCoefficientTable* table = FindTableOf(id);
     const std::int32_t fromEnd = table != nullptr ? table->ids.last - id : 0;
-    return table != nullptr && table->isHighPa && fromEnd <= 5 && fromEnd % 2 == 1;
+    return table != nullptr && table->isHighPa && fromEnd < kHighPaTail && fromEnd % 2 == 1;
 }
 
 bool IsEdgeId(std::int32_t id)

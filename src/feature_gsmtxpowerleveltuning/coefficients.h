@@ -16,8 +16,12 @@ struct CIdRange {
     constexpr bool Holds(std::int32_t id) const { return id >= first && id <= last; }
 };
 
+// The identifiers that end a High-PA table: three raw values, each followed by one more identifier. None of them is
+// a level. The coefficients' names are made from this line too.
+inline constexpr std::int32_t kHighPaTail = 6;
+
 // One table for a band, a modulation and a PA mode: its base coefficient at `ids.first`, then one coefficient for
-// each power level. A High-PA table ends in three raw values, each followed by one more identifier.
+// each power level; a High-PA table ends in its tail.
 struct CCoefficientTable {
     std::int32_t band; // as the interfaces number it
     bool isEdge;

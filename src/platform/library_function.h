@@ -14,13 +14,23 @@
 extern "C" std::uint32_t CallKeepingStack(const void* function, const std::uint32_t* arguments, std::uint32_t count);
 #endif
 
+// What goes through the call as it is: an integer, an enum or a pointer, and on 32-bit x86 one of 32 bits, as the
+// libraries' arguments and results are. A floating-point argument would be converted rather than copied, and a result
+// left on the x87 stack; a reference would be passed as a copy of what it names, and a class in pieces, if at all.
+template <class T>
+inline constexpr bool kIsWordKind = std::is_integral_v<T> || std::is_enum_v<T> || std::is_pointer_v<T>;
+template <class T>
+inline constexpr bool kIsWordSize = sizeof(void*) != sizeof(std::uint32_t) || sizeof(T) == sizeof(std::uint32_t);
+template <class T>
+concept LibraryWord = kIsWordKind<T> && kIsWordSize<T>;
+
+// Defined only for a function of library words.
 template <class Function>
 class CLibraryFunction;
 
 // On 32-bit x86 nothing in a library says whether its exports pop their arguments, and a wrong guess corrupts the
 // host's stack; the libraries' exports are declared WINAPI, and taken as either. 64-bit Windows has one convention.
-// Every argument and result is 32 bits wide, as those of the libraries' exports are.
-template <class Result, class... Args>
+template <LibraryWord Result, LibraryWord... Args>
 class CLibraryFunction<Result WINAPI(Args...)> {
 public:
     using Pointer = Result(WINAPI*)(Args...);
@@ -33,7 +43,6 @@ public:
     Result operator()(Args... args) const
     {
 #if defined(__i386__)
-        static_assert(((sizeof(Args) == 4) && ...) && sizeof(Result) == 4);
         const std::uint32_t words[] = {Word(args)..., 0};
         return static_cast<Result>(CallKeepingStack(reinterpret_cast<const void*>(m_function), words, sizeof...(Args)));
 #else
