@@ -11,7 +11,7 @@ A description holds one `server` line, any `include <file>` lines, and classes, 
         refusal     a response that looks for no refusals
         subblock    has an id and a length; is sent or received inside a message
         record      has neither; is sent or received inside a message
-        result      a record that is only received: has getters, and neither setters nor an encoder
+        result      a record that is only received: has getters and an encoder, but no setters
     `since` is the first version that has the class; a name such as X_005_020 tells it too. `site` is the number
     in the location text of that check.
 
@@ -80,6 +80,7 @@ class Class:
         self.is_message = kind in ("request", "response", "refusal")
         self.is_sent = kind in ("request", "subblock", "record")
         self.is_received = kind != "request"
+        self.is_encoded = self.is_sent or kind == "result"
         self.mode = "ECoderMode::" + ("Message" if self.is_message else "SubBlock" if kind == "subblock" else "Inline")
         self.code = Code()
         self.has_count = False
@@ -207,8 +208,9 @@ class Class:
         if self.kind == "request" and code.parameters:
             public += function(f"explicit {self.name}({', '.join(code.parameters)}) : {self.name}()", code.assignments)
 
-        if self.is_sent:
-            public += [*code.setters, "SharedBytes GetData() override;", "void Encode(Bytes& buffer) override;", ""]
+        if self.is_encoded:
+            setters = code.setters if self.is_sent else []
+            public += [*setters, "SharedBytes GetData() override;", "void Encode(Bytes& buffer) override;", ""]
         else:
             public += ["using CBaseImpl::GetData; // a field named Data must not hide it", ""]
         if self.is_received:
@@ -276,7 +278,7 @@ class Class:
         ])
 
     def definition(self):
-        return ((self.encoding() if self.is_sent else []) + (self.decoding() if self.is_received else [])
+        return ((self.encoding() if self.is_encoded else []) + (self.decoding() if self.is_received else [])
                 + (self.version_check() if self.since else []))
 
 
@@ -299,7 +301,7 @@ def parse_line(line, server, classes):
     if line.startswith(" "):
         owner, results = classes[-1], {each.name for each in classes if each.kind == "result"}
         if owner.is_sent and (inside := results.intersection(re.findall(r"\w+", line))):
-            raise DescriptionError(f"{owner.name} is sent, and {inside.pop()} is a result, which has no encoder")
+            raise DescriptionError(f"{owner.name} is sent, and {inside.pop()} is a result, which has no setters")
         owner.add_field(" ".join(line.split()))
         return
     kind, name, *settings = line.split()
