@@ -22,7 +22,7 @@ Lines that start in the first column:
             refusal     a response that looks for no refusals
             subblock    has an id and a length; is sent or received inside a message
             record      has neither; is sent or received inside a message
-            result      a record that is only received: has getters, and neither setters nor an encoder
+            result      a record that is only received: has getters and an encoder, but no setters
         The keys, each at most once, with no spaces around the =:
             id=<n>          a request, response or refusal has one, 0 to 255: its message id; so has a subblock, which
                             fits in the server's sub_block_id
@@ -62,7 +62,7 @@ field is named so, but for a list named Data, whose getter takes an index.
         Zero bytes up to a multiple of four, from the start of the class.
 
 A record field names a record or result above it; a class that is sent (request, subblock, record) holds no result,
-which has no encoder. A subblock whose fields are all of a fixed size is a multiple of four bytes long, and its
+which has no setters. A subblock whose fields are all of a fixed size is a multiple of four bytes long, and its
 length holds that size.
 """
 
@@ -202,6 +202,7 @@ class Class:
         self.is_message = kind in MESSAGES
         self.is_sent = kind in ("request", "subblock", "record")
         self.is_received = kind != "request"
+        self.is_encoded = self.is_sent or kind == "result"
         self.mode = "ECoderMode::" + ("Message" if self.is_message else "SubBlock" if kind == "subblock" else "Inline")
         self.code = Code()
         self.read_ids(options)
@@ -344,7 +345,7 @@ class Class:
         if found.kind not in ("record", "result"):
             raise DescriptionError(f"'{line}' names {record}, a {found.kind}: a field holds a record or result")
         if self.is_sent and found.kind == "result":
-            raise DescriptionError(f"{self.name} is sent, and {record} is a result, which has no encoder")
+            raise DescriptionError(f"{self.name} is sent, and {record} is a result, which has no setters")
         return found
 
     def add_record(self, line, record, name):
@@ -454,8 +455,9 @@ class Class:
         if self.kind == "request" and code.parameters:
             public += function(f"explicit {self.name}({', '.join(code.parameters)}) : {self.name}()", code.assignments)
 
-        if self.is_sent:
-            public += [*code.setters, "SharedBytes GetData() override;", "void Encode(Bytes& buffer) override;", ""]
+        if self.is_encoded:
+            setters = code.setters if self.is_sent else []
+            public += [*setters, "SharedBytes GetData() override;", "void Encode(Bytes& buffer) override;", ""]
         else:
             public += ["using CBaseImpl::GetData; // a field named Data must not hide it", ""]
         if self.is_received:
@@ -523,7 +525,7 @@ class Class:
         ])
 
     def definition(self):
-        return ((self.encoding() if self.is_sent else []) + (self.decoding() if self.is_received else [])
+        return ((self.encoding() if self.is_encoded else []) + (self.decoding() if self.is_received else [])
                 + (self.version_check() if self.since else []))
 
 

@@ -40,11 +40,21 @@ public:
         }
     }
 
-    // Gives back `hr`; when that is a failure, having first taken back what the out-pointers hold.
+    // For a method whose answer to a failure includes what it has handed out by then (a result that tells which of
+    // its parts failed): they are emptied first all the same, and what the method puts in them stays the caller's.
+    template <class... Interfaces>
+    static COuts KeptOnFailure(Interfaces**... outs) noexcept
+    {
+        COuts kept(outs...);
+        kept.m_isTakenBack = false;
+        return kept;
+    }
+
+    // Gives back `hr`; when that is a failure, having first taken back what the out-pointers hold, unless they keep it.
     HRESULT Settle(HRESULT hr) const noexcept
     {
         for (IUnknown** out : m_outs) {
-            if (FAILED(hr) && out != nullptr && *out != nullptr) {
+            if (FAILED(hr) && m_isTakenBack && out != nullptr && *out != nullptr) {
                 (*out)->Release();
                 *out = nullptr;
             }
@@ -55,6 +65,7 @@ public:
 private:
     static constexpr std::size_t kMost = 2;
     std::array<IUnknown**, kMost> m_outs;
+    bool m_isTakenBack = true;
 };
 
 // The boundary of every COM method of ours, which the object and each of its faces share as one virtual base. Each form

@@ -14,29 +14,31 @@ namespace {
 
 constexpr DWORD kTitleBits = 0xFFFF0000; // severity and facility
 
-std::string Describe(HRESULT hr, const char* libraryPath, Inserts inserts)
+struct CTexts {
+    std::optional<std::string> title;
+    std::optional<std::string> text;
+};
+
+// The texts of `hr` in the library's message table, or else in this module's and then the system's. The library is
+// freed before they are handed back, so that the last Windows error then tells why a text was not found.
+CTexts FindTexts(HRESULT hr, const char* libraryPath)
 {
-    // Read before the search for a text, whose own failure would say nothing about `hr`.
-    DWORD lastError = GetLastError();
-
-    CLibrary library;
-    if (libraryPath != nullptr) {
-        library = CLibrary::LoadAsData(libraryPath);
-        if (!library)
-            lastError = GetLastError();
-    }
-
+    const CLibrary library = libraryPath != nullptr ? CLibrary::LoadAsData(libraryPath) : CLibrary();
     const auto find = [&](DWORD id) {
         return FindMessage(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM,
                            library ? library.Handle() : ThisModule(), id, LANG_USER_DEFAULT);
     };
-    const auto text = find(hr);
+    auto text = find(hr);
+    return {text ? find(hr & kTitleBits) : std::nullopt, std::move(text)};
+}
+
+std::string Describe(HRESULT hr, const char* libraryPath, Inserts inserts)
+{
+    const auto [title, text] = FindTexts(hr, libraryPath);
     // Then the last Windows error is told, in the calling program's own words where it has some.
     if (!text)
-        return DescribeWindowsError(lastError, FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM)
+        return DescribeWindowsError(GetLastError(), FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM)
             .value_or("Unable to get error message");
-
-    const auto title = find(hr & kTitleBits);
     return FillInserts((title ? WithoutLineEnd(*title) + ": " : "") + WithoutLineEnd(*text), inserts);
 }
 

@@ -77,7 +77,7 @@ std::uint32_t WordAt(ByteView frame, std::size_t offset)
 void CheckLength(ByteView frame, std::size_t length)
 {
     if (frame.size() < length)
-        RaiseError(kUnit.Here(), SERVER_E_END_OF_DATA, {kReplyName});
+        RaiseEndOfData(kReplyName);
 }
 
 // As the server's message: header, refusals and message id.

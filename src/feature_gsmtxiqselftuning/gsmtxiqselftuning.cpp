@@ -106,7 +106,9 @@ STDMETHODIMP CGsmTxIqSelfTuning::CreateSelfTuneParameters(LONG band, IGsmTxIqSel
 
 STDMETHODIMP CGsmTxIqSelfTuning::Tune(IGsmTxIqSelfTuningParameters* parameters, IGsmTxIqSelfTuningResult** result)
 {
-    return ComCall("CGsmTxIqSelfTuning::Tune", Log(), GSMRF_E_SELF_TUNE_UNEXPECTED, COuts(result), [&] {
+    // Once the DSP has answered, the caller holds the results whatever the outcome: a part that failed tells its
+    // status beside the values that the others found, and those stand even when the reload fails.
+    return ComCall("CGsmTxIqSelfTuning::Tune", Log(), GSMRF_E_SELF_TUNE_UNEXPECTED, COuts::KeptOnFailure(result), [&] {
         DemandAccess(kUnit.Here());
         const auto own = Recognise<CGsmTxIqSelfTuningParameters>(parameters);
         Verify(own != nullptr && result != nullptr, GSMRF_E_SELF_ARGUMENT, kUnit.Here());
@@ -118,9 +120,9 @@ STDMETHODIMP CGsmTxIqSelfTuning::Tune(IGsmTxIqSelfTuningParameters* parameters, 
         CCTestIqSelfTuningResp reply;
         CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.Here());
 
-        // A part that failed is told by the code; the results go out only when every part has succeeded.
         ComPtr<CGsmTxIqSelfTuningResult> results;
         CheckHr(CreateInstance(results), kUnit.Here());
+        CheckHr(results->QueryInterface(IID_PPV_ARGS(result)), kUnit.Here());
 
         HRESULT status = 0;
         const HRESULT parsed = ComCall(Log(), GSMRF_E_SELF_UNEXPECTED, [&] {
@@ -140,7 +142,7 @@ STDMETHODIMP CGsmTxIqSelfTuning::Tune(IGsmTxIqSelfTuningParameters* parameters, 
         reload.SetBand(static_cast<std::uint32_t>(settings.band));
         Oxv::ServerApi::GsmDspTest::CTestTuningValsReadResp reloaded;
         CheckHr(GetDefaultStream()->MsgIO(reload, reloaded), kUnit.Here());
-        return results->QueryInterface(IID_PPV_ARGS(result));
+        return S_OK;
     });
 }
 

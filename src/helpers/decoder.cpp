@@ -12,6 +12,11 @@ constexpr std::uint32_t kLargestCount = 65535;
 
 } // namespace
 
+void RaiseEndOfData(const char* name)
+{
+    RaiseError(kUnit.At(1400), SERVER_E_END_OF_DATA, {name});
+}
+
 CDecoder::CDecoder(const char* name, CKplVersion version, ECoderMode mode, ByteView data, std::uint8_t resource)
     : CCoderBase(name, version, mode), m_data(data)
 {
@@ -38,7 +43,7 @@ std::uint32_t CDecoder::ReadUnsigned(unsigned width)
 {
     const std::size_t size = width / 8;
     if (size > Remaining())
-        RaiseError(kUnit.At(1400), SERVER_E_END_OF_DATA, {GetName()});
+        RaiseEndOfData(GetName());
 
     std::uint32_t value = 0;
     for (const std::uint8_t byte : m_data.subspan(m_position, size))

@@ -91,4 +91,8 @@ private:
     std::uint32_t m_declaredLength = 0;
 };
 
+// The failure of a read past the end of the data, `name` that of the decode, for a reader that takes the fields of a
+// frame by their offsets and is to fail as a decoder does.
+[[noreturn]] void RaiseEndOfData(const char* name);
+
 } // namespace Oxv::ServerApi

@@ -77,14 +77,14 @@ TEST_F(ErrorReport, WithoutATextFallsBackOnTheLastWindowsError)
         EXPECT_HR(SetComError(Hr(0x84060003), library, {}, m_log), 0x84060003);
         return TakeDescription();
     };
-    EXPECT_EQ(describe(nullptr, ERROR_SUCCESS), "Unable to get error message");
-    EXPECT_EQ(describe(nullptr, 0x20001235), "Unable to get error message");
-    // A number that only the calling program knows is told in its words.
-    EXPECT_EQ(describe(nullptr, 0x20001234), "The test program's own words for its error.");
-    EXPECT_EQ(describe(nullptr, ERROR_ACCESS_DENIED), WindowsText(ERROR_ACCESS_DENIED));
-    EXPECT_THAT(describe(R"(C:\no_such_library.dll)", ERROR_SUCCESS),
-                AnyOf(WindowsText(ERROR_MOD_NOT_FOUND), WindowsText(ERROR_FILE_NOT_FOUND)));
-    EXPECT_EQ(describe(std::string(300, 'x').c_str(), ERROR_SUCCESS), WindowsText(ERROR_MOD_NOT_FOUND));
+    // The last Windows error is read after the search for a text, and so tells why that found none, whatever the
+    // error was before. The calling program's words for it come first: Windows' own have inserts, which say nothing
+    // without their values.
+    const std::string notFound = "The test program's own words for a message that is not in a table.";
+    EXPECT_EQ(describe(nullptr, ERROR_SUCCESS), notFound);
+    EXPECT_EQ(describe(nullptr, ERROR_ACCESS_DENIED), notFound);
+    EXPECT_EQ(describe(R"(C:\no_such_library.dll)", ERROR_SUCCESS), notFound);
+    EXPECT_EQ(describe(std::string(300, 'x').c_str(), ERROR_SUCCESS), notFound);
 }
 
 TEST_F(ErrorReport, ATextWithoutATitleStandsAlone)

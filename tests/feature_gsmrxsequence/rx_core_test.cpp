@@ -99,19 +99,21 @@ TEST(RxReply, LeavesTheAfcResultsOutWhenThereAreNone)
 
 TEST(RxReply, ReadsNoFurtherThanTheFrameGoes)
 {
+    // As the decoder tells it.
+    const std::string endsEarly = R"(84030016 .\helpers\decoder(1400): ~GsmDspTest::CTestRxSequenceResp2::SetData())";
     const std::string failure = "23 00 04 FF FF";
     EXPECT_EQ(ReadRxReply(kDxrRx, Reply(failure), 0).failedStep, 4U);
     EXPECT_EQ(ReadRxReply(kTarvoRx, Reply(failure), 0).status, 0xFFFFU);
     // The generic chip's reply is decoded whole before its step is looked at.
-    EXPECT_THAT(ErrorOf([&] { CheckRxReply(kPelkaRx, Reply(failure)); }), StartsWith("84030016"));
-    EXPECT_THAT(ErrorOf([&] { ReadRxReply(kPelkaRx, Reply(failure), 0); }), StartsWith("84030016"));
+    EXPECT_EQ(ErrorOf([&] { CheckRxReply(kPelkaRx, Reply(failure)); }), endsEarly);
+    EXPECT_EQ(ErrorOf([&] { ReadRxReply(kPelkaRx, Reply(failure), 0); }), endsEarly);
     EXPECT_EQ(ReadRxReply(kPelkaRx, Reply(failure + Words(45)), 0).status, 0xFFFFU);
 
     const std::string dxr = "23 00 00 00 00" + Words(47);
     EXPECT_EQ(ReadRxReply(kDxrRx, Reply(dxr), 3).values.size(), 46U);
     for (const CRxChip* chip : {&kDxrRx, &kTarvoRx, &kPelkaRx}) {
         for (const std::string& cut : {failure.substr(0, 11), dxr.substr(0, 5 + 3 * 46)})
-            EXPECT_THAT(ErrorOf([&] { ReadRxReply(*chip, Reply(cut), 0); }), StartsWith("84030016"));
+            EXPECT_EQ(ErrorOf([&] { ReadRxReply(*chip, Reply(cut), 0); }), endsEarly);
     }
 }
 

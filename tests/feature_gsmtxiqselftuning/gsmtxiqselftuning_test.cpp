@@ -235,24 +235,28 @@ TEST_F(SelfTuning, GivesEachStatusOfEachPartItsCode)
         EXPECT_HR(Tune(Ready(), result), code);
         EXPECT_THAT(TakeDescription(), HasSubstr("(server common DSP test server, request 00,00,10,ec,"));
         EXPECT_THAT(Sent(), ElementsAre(StartsWith("EC: 03"))) << "no reload";
-        EXPECT_FALSE(result) << "a failed call hands out nothing";
+        EXPECT_TRUE(result) << "the result tells which part failed";
     }
 }
 
-// The code tells the part and its status; a failed call hands out no results.
+// The code tells the last part that failed, and the result the status of each.
 TEST_F(SelfTuning, ReportsTheLastPartThatFailedAndTellsOfThoseThatItDidNotGet)
 {
     ComPtr<IGsmTxIqSelfTuningResult> result;
     Script({Parts({WithStatus(kAmplitude, "01"), WithStatus(kDcOffset, "02")})});
     EXPECT_HR(Tune(Ready(), result), 0x84060417);
-    EXPECT_FALSE(result);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(Read(Get(result, &IGsmTxIqSelfTuningResult::get_AmplitudeResult), &IValue::get_Length).first, "8406041A");
+    EXPECT_EQ(Read(Get(result, &IGsmTxIqSelfTuningResult::get_DcResult), &IDcValue::get_IResult).first, "84060417");
 
     // A part that comes twice is not taken; one of zeros is a tuning that found nothing to change.
     const std::string zeros = "00 06 00 0C 00 00 00 00 00 00 00 00";
     Script({Parts({WithStatus(kPhase, "03"), WithStatus(kDcOffset, "01"), WithStatus(kPhase, "03"),
                    WithStatus(kAmplitude, "00")})});
     EXPECT_HR(Tune(Ready(), result), 0x84060416);
-    EXPECT_FALSE(result);
+    ASSERT_TRUE(result);
+    ComPtr<IValue> untaken;
+    EXPECT_HR(result->get_PhaseResult(untaken.GetAddressOf()), 0x84060401);
     Script({Parts({zeros, WithStatus(kAmplitude, "00")})});
     EXPECT_HR(Tune(Ready(), result), S_OK);
     const auto phase = Get(result, &IGsmTxIqSelfTuningResult::get_PhaseResult);
@@ -263,6 +267,31 @@ TEST_F(SelfTuning, ReportsTheLastPartThatFailedAndTellsOfThoseThatItDidNotGet)
     EXPECT_HR(result->get_DcResult(dc.GetAddressOf()), 0x84060401);
     EXPECT_THAT(TakeDescription(), HasSubstr("no result"));
     EXPECT_HR(result->get_DcResult(nullptr), 0x84060400);
+}
+
+// Once the DSP has answered, the result is the caller's whatever the outcome: with a part that failed, and with a
+// reload that failed.
+TEST_F(SelfTuning, HandsOutWhatTheDspFoundAlsoWithAFailure)
+{
+    Script({Parts({WithStatus(kAmplitude, "02"), WithStatus(kDcOffset, "00"), WithStatus(kPhase, "00")})});
+    ComPtr<IGsmTxIqSelfTuningResult> result;
+    EXPECT_HR(Tune(Ready(), result), 0x8406041B);
+    ASSERT_TRUE(result);
+    EXPECT_THAT(Sent(), ElementsAre(StartsWith("EC: 03"))) << "no reload";
+    const auto amplitude = Get(result, &IGsmTxIqSelfTuningResult::get_AmplitudeResult);
+    const auto dcOffset = Get(result, &IGsmTxIqSelfTuningResult::get_DcResult);
+    const auto phase = Get(result, &IGsmTxIqSelfTuningResult::get_PhaseResult);
+    EXPECT_THAT(Read(amplitude, &IValue::get_Value), FieldsAre("8406041B", DoubleEq(0.5)));
+    EXPECT_THAT(std::tuple(Read(dcOffset, &IDcValue::get_IValue), Read(dcOffset, &IDcValue::get_QResult)),
+                FieldsAre(FieldsAre("00000000", DoubleEq(0.1)), FieldsAre("00000000", -388)));
+    EXPECT_THAT(Read(phase, &IValue::get_Value), FieldsAre("00000000", 88));
+
+    Script({Parts({WithStatus(kPhase, "00")}), Silence()});
+    EXPECT_HR(Tune(Ready(), result), 0x84009004);
+    ASSERT_TRUE(result);
+    EXPECT_THAT(Sent(), ElementsAre(StartsWith("EC: 03"), kGsm900Reload));
+    EXPECT_THAT(Read(Get(result, &IGsmTxIqSelfTuningResult::get_PhaseResult), &IValue::get_Result),
+                FieldsAre("00000000", -401));
 }
 
 TEST_F(SelfTuning, HandsOutNoResultForAnAnswerCutShort)

@@ -167,6 +167,8 @@ TEST(Responses, WithRxTuningResults)
                      r.GetAgc_000_001Count(), r.GetAgc_000_001(14).GetAgcLevel(), r.GetChanFiltDataCount(),
                      r.GetChanFiltData(6)),
                 ElementsAre(9, -504, 15, 0x820E, 7, 0x8306));
+    CTestDspAgc_000_001 agc = r.GetAgc_000_001(14);
+    EXPECT_EQ(ToHex(*agc.GetData()), "82 0E") << "a record encodes what it holds";
 }
 
 TEST(Responses, HoldTheirLastFrameWhetherItIsShortOrLong)

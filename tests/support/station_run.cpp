@@ -25,23 +25,26 @@ void Check(HRESULT hr, const char* call)
         throw CStop{hr, call, ""};
 }
 
-// What a call hands out through its out-pointer, which a failure must leave null. Rubbish goes in, as a careless host
-// leaves it.
-template <class Interface, class Call>
+// What a call hands out through its out-pointer, which a failure must leave null, but for a call whose failed answer
+// includes it: the host then releases it. Rubbish goes in, as a careless host leaves it.
+template <class Interface, bool isKeptOnFailure = false, class Call>
 ComPtr<Interface> Take(const char* call, Call&& make)
 {
     auto* out = reinterpret_cast<Interface*>(static_cast<std::uintptr_t>(0xBAD0));
     const HRESULT hr = make(&out);
-    if (FAILED(hr))
+    if (FAILED(hr) && !isKeptOnFailure)
         throw CStop{hr, call, out != nullptr ? call : ""};
     ComPtr<Interface> taken;
     *taken.GetAddressOf() = out;
+    if (FAILED(hr))
+        throw CStop{hr, call, ""};
     if (!taken)
         throw CStop{E_POINTER, call, ""};
     return taken;
 }
 
 #define TAKE(Interface, expression) Take<Interface>(#expression, [&](Interface** out) { return expression; })
+#define TAKE_KEPT(Interface, expression) Take<Interface, true>(#expression, [&](Interface** out) { return expression; })
 #define CHECK(expression) Check(expression, #expression)
 
 SAFEARRAY* Doubles(std::initializer_list<double> values)
@@ -145,7 +148,7 @@ void UseIqTunings(IGsmRf& root)
     const auto parameters = TAKE(IGsmTxIqSelfTuningParameters, self->CreateSelfTuneParameters(kGsm900, out));
     CHECK(parameters->put_PowerLevel(kPowerLevel));
     CHECK(parameters->put_Channel(kChannel));
-    const auto result = TAKE(IGsmTxIqSelfTuningResult, self->Tune(parameters.Get(), out));
+    const auto result = TAKE_KEPT(IGsmTxIqSelfTuningResult, self->Tune(parameters.Get(), out));
     const auto amplitude = TAKE(IGsmTxIqSelfTuningResultValue, result->get_AmplitudeResult(out));
     const auto read = TAKE(IDoubleValues, self->Read(0, out));
 }
