@@ -67,7 +67,7 @@ private:
     ComPtr<CGsmTxIqTuning> m_txIqTuning;
 
     // The memory is used by all features, each on its own thread perhaps, and outside the root's calls.
-    CLock m_memoryLock;
+    COwnedLock m_memoryLock;
     CChip m_pelka{{*this, m_memoryLock, kPmmPelka2}, "CGsmRf::get_GsmFeatureT", 179};
     CChip m_sorvel{{*this, m_memoryLock, kPmmSorvelRf}, "CGsmRf::get_GsmDxrFeatureT", 209};
     CChip m_morabPlus{{*this, m_memoryLock, kPmmMorabPlusRf}, "CGsmRf::get_GsmMorabPlusFeatureT", 240};

@@ -80,57 +80,70 @@ Bytes ReadWholeWithRetry(CPermanentMemory& memory)
 
 } // namespace
 
+// A call back from inside an operation would find the table or a record half made, and would wait for itself.
+IGsmPermUpdateImpl::CHold::CHold(COwnedLock& lock) : m_held(lock)
+{
+    if (!m_held)
+        ThrowHr(SetGsmRfComError(STREAM_E_IN_USE_ON_THIS_THREAD), kUnit.Here());
+}
+
 void IGsmPermUpdateImpl::UpdatePmmIndexes(bool query)
 {
-    const std::lock_guard lock(m_lock);
+    const CHold hold(m_lock);
     Rebuild(query);
 }
 
+// The new table is made aside and taken only when it is whole, so that a failure leaves the one in use as it was.
 void IGsmPermUpdateImpl::Rebuild(bool query)
 {
     const CDLogFunctionTrace trace({kClass, "UpdatePmmIndexes"}, GlobalLog());
-    m_reported.reset();
+    std::optional<CReportedRecords> reported;
     if (query)
-        PmmIndexQuery();
+        reported = PmmIndexQuery();
 
     CIndexTable staticTable = ExpandRuns(m_runs);
-    if (!m_reported) {
-        m_table = std::move(staticTable);
-        return;
+    CIndexTable table;
+    if (!reported) {
+        table = std::move(staticTable);
+    } else {
+        try {
+            for (const CReportedRecord& record : *reported)
+                ConvertIndexes(staticTable, record, table);
+        } catch (const Oxv::CHrException& cause) {
+            FailIndexes("Error in update PMM indexes. Error description: ", cause, 1034);
+        }
     }
-    try {
-        m_table.clear();
-        for (const CReportedRecord& reported : *m_reported)
-            ConvertIndexes(staticTable, reported);
-    } catch (const Oxv::CHrException& cause) {
-        FailIndexes("Error in update PMM indexes. Error description: ", cause, 1034);
-    }
+    m_table = std::move(table);
+    m_reported = std::move(reported);
 }
 
 // A phone that does not answer is taken to have the static numbering, so no failure leaves here.
-void IGsmPermUpdateImpl::PmmIndexQuery()
+std::optional<CReportedRecords> IGsmPermUpdateImpl::PmmIndexQuery()
 {
-    UnlockedCall({kClass, "PmmIndexQuery"}, GlobalLog(), [this] {
+    std::optional<CReportedRecords> reported;
+    UnlockedCall({kClass, "PmmIndexQuery"}, GlobalLog(), [&] {
         CCTestCdspInfoQueryReq request(kGsmRecordsQuery);
         CCTestCdspInfoQueryResp reply;
         CheckHr(m_root.GetDefaultStream()->MsgIO(request, reply), kUnit.At(1088));
         if (reply.GetStatus() != 0)
             return S_FALSE;
 
-        m_reported = ListReportedRecords(reply);
-        return m_reported ? S_OK : SetGsmRfComError(GSMRF_E_BAND);
+        reported = ListReportedRecords(reply);
+        return reported ? S_OK : SetGsmRfComError(GSMRF_E_BAND);
     });
+    return reported;
 }
 
 // Every value moves with the base identifier of its record.
-void IGsmPermUpdateImpl::ConvertIndexes(const CIndexTable& staticTable, const CReportedRecord& reported)
+void IGsmPermUpdateImpl::ConvertIndexes(const CIndexTable& staticTable, const CReportedRecord& reported,
+                                        CIndexTable& table) const
 {
     const CDLogFunctionTrace trace({kClass, "ConvertIndexes"}, GlobalLog());
     try {
         const std::uint32_t staticRecord = LookUp(staticTable, reported.baseId, 864).record;
         for (const auto& [id, place] : staticTable) {
             if (place.record == staticRecord)
-                m_table.emplace(id, CPlace{reported.record, place.offset, place.size});
+                table.emplace(id, CPlace{reported.record, place.offset, place.size});
         }
     } catch (const Oxv::CHrException& cause) {
         FailIndexes(CPermanentMemory::kFailureHeading, cause, 887);
@@ -155,8 +168,8 @@ void IGsmPermUpdateImpl::RefreshIfDue()
 void IGsmPermUpdateImpl::Write(IDoubleValues& values)
 {
     const CDLogFunctionTrace trace({kClass, "Write"}, GlobalLog());
-    std::unique_lock lock(m_lock, std::defer_lock);
-    auto fields = ParseIDoubleValues(values, lock);
+    std::optional<CHold> hold;
+    auto fields = ParseIDoubleValues(values, hold);
     // Stable, so that of two values for one field the later is stored.
     std::ranges::stable_sort(fields, {}, [](const auto& f) { return std::pair(f.place.record, f.place.offset); });
     RefreshIfDue();
@@ -173,9 +186,9 @@ void IGsmPermUpdateImpl::Write(IDoubleValues& values)
     }
 }
 
-// Takes `lock` only when it has read the collection, which may be the host's and so may call anything meanwhile.
-std::vector<IGsmPermUpdateImpl::CPendingField>
-IGsmPermUpdateImpl::ParseIDoubleValues(IDoubleValues& values, std::unique_lock<CLock>& lock) const
+// Takes `hold` only when it has read the collection, which may be the host's and so may call anything meanwhile.
+std::vector<IGsmPermUpdateImpl::CPendingField> IGsmPermUpdateImpl::ParseIDoubleValues(IDoubleValues& values,
+                                                                                      std::optional<CHold>& hold) const
 {
     const CDLogFunctionTrace trace({kClass, "ParseIDoubleValues"}, GlobalLog());
     LONG count = 0;
@@ -190,7 +203,7 @@ IGsmPermUpdateImpl::ParseIDoubleValues(IDoubleValues& values, std::unique_lock<C
         offered.push_back(value);
     }
 
-    lock.lock();
+    hold.emplace(m_lock);
     std::vector<CPendingField> fields;
     for (const auto& [id, value] : offered) {
         const CPlace place = LookUp(m_table, id, 704);
@@ -231,7 +244,7 @@ void IGsmPermUpdateImpl::Read(LONG id, IDoubleValues& values)
     const CDLogFunctionTrace trace({kClass, "Read"}, GlobalLog());
     std::vector<COfferedValue> found;
     {
-        const std::lock_guard lock(m_lock);
+        const CHold hold(m_lock);
         RefreshIfDue();
         const std::uint32_t record = LookUp(m_table, id, 521).record;
 
@@ -253,7 +266,7 @@ void IGsmPermUpdateImpl::Read(LONG id, IDoubleValues& values)
 
 double IGsmPermUpdateImpl::ReadValue(LONG id)
 {
-    const std::lock_guard lock(m_lock);
+    const CHold hold(m_lock);
     RefreshIfDue();
     const CPlace place = LookUp(m_table, id, 628);
 

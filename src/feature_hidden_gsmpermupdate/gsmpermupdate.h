@@ -8,8 +8,9 @@
 
 class IGsmPermUpdateImpl final : public IGsmPermUpdate {
 public:
-    // `root` lends its stream. All who use that stream share `lock`, so that their operations run one at a time.
-    IGsmPermUpdateImpl(CConnectionClientImpl& root, CLock& lock, CIndexRuns runs)
+    // `root` lends its stream. All who use that stream share `lock`, so that their operations run one at a time; an
+    // operation called from inside one that its thread has under way fails with STREAM_E_IN_USE_ON_THIS_THREAD.
+    IGsmPermUpdateImpl(CConnectionClientImpl& root, COwnedLock& lock, CIndexRuns runs)
         : m_root(root), m_lock(lock), m_runs(runs)
     {
     }
@@ -30,17 +31,26 @@ private:
         double value;
     };
 
+    // This thread's hold on the memory for one operation, or the failure that refuses it.
+    class CHold {
+    public:
+        explicit CHold(COwnedLock& lock);
+
+    private:
+        COwnedLockHold m_held;
+    };
+
     void Rebuild(bool query);
-    void PmmIndexQuery();
-    void ConvertIndexes(const CIndexTable& staticTable, const CReportedRecord& reported);
+    std::optional<CReportedRecords> PmmIndexQuery();
+    void ConvertIndexes(const CIndexTable& staticTable, const CReportedRecord& reported, CIndexTable& table) const;
     std::uint32_t GetInfoQueryIndexSize(LONG id) const;
     void RefreshIfDue();
 
-    std::vector<CPendingField> ParseIDoubleValues(IDoubleValues& values, std::unique_lock<CLock>& lock) const;
+    std::vector<CPendingField> ParseIDoubleValues(IDoubleValues& values, std::optional<CHold>& hold) const;
     Bytes LoadForPatching(CPermanentMemory& memory, std::uint32_t record) const;
 
     CConnectionClientImpl& m_root;
-    CLock& m_lock;
+    COwnedLock& m_lock;
     const CIndexRuns m_runs;
 
     CIndexTable m_table;

@@ -1,4 +1,4 @@
-// The DLL's two locks. Neither allocates once it is made, neither can throw, and neither keeps anything after it ends.
+// The DLL's locks. None allocates once it is made, none can throw, and none keeps anything after it ends.
 // The standard library's mutexes are no such locks with this toolchain: see docs/architecture.md.
 #pragma once
 
@@ -21,9 +21,58 @@ private:
     SRWLOCK m_lock = SRWLOCK_INIT;
 };
 
+// A lock that knows the thread that holds it, and so never makes that thread wait for itself: a second entry on the
+// same thread is turned away, and what it means is for the holder to say. Only the thread that holds the lock ever
+// writes its own id into it, so another thread never reads that id there.
+class COwnedLock {
+public:
+    COwnedLock() = default;
+    COwnedLock(const COwnedLock&) = delete;
+    COwnedLock& operator=(const COwnedLock&) = delete;
+
+    // Waits while another thread holds the lock. False at once, with nothing taken, when this thread holds it.
+    [[nodiscard]] bool Enter() noexcept
+    {
+        const DWORD self = GetCurrentThreadId();
+        if (m_owner.load(std::memory_order_relaxed) == self)
+            return false;
+        m_lock.lock();
+        m_owner.store(self, std::memory_order_relaxed);
+        return true;
+    }
+
+    void Leave() noexcept
+    {
+        m_owner.store(0, std::memory_order_relaxed);
+        m_lock.unlock();
+    }
+
+private:
+    CLock m_lock;
+    std::atomic<DWORD> m_owner = 0; // 0 is no thread's id
+};
+
+// Holds an owned lock for its lifetime, where it could be had.
+class COwnedLockHold {
+public:
+    explicit COwnedLockHold(COwnedLock& lock) noexcept : m_lock(lock.Enter() ? &lock : nullptr) {}
+    COwnedLockHold(const COwnedLockHold&) = delete;
+    COwnedLockHold& operator=(const COwnedLockHold&) = delete;
+    ~COwnedLockHold()
+    {
+        if (m_lock != nullptr)
+            m_lock->Leave();
+    }
+
+    // False where this thread held the lock already.
+    explicit operator bool() const noexcept { return m_lock != nullptr; }
+
+private:
+    COwnedLock* m_lock;
+};
+
 // For the one lock that a thread must be able to take again: the one that makes an object serve one call at a time,
-// which a host that answers an outgoing call by calling back comes through a second time. Only the thread that holds
-// the lock ever writes its own id into it, so another thread never reads that id there.
+// which a host that answers an outgoing call by calling back comes through a second time.
 class CReentrantLock {
 public:
     CReentrantLock() = default;
@@ -32,24 +81,18 @@ public:
 
     void lock() noexcept
     {
-        const DWORD self = GetCurrentThreadId();
-        if (m_owner.load(std::memory_order_relaxed) != self) {
-            m_lock.lock();
-            m_owner.store(self, std::memory_order_relaxed);
-        }
+        // Turned away only where this thread holds it already, which is what lets the call back through.
+        static_cast<void>(m_lock.Enter());
         ++m_depth;
     }
 
     void unlock() noexcept
     {
-        if (--m_depth != 0)
-            return;
-        m_owner.store(0, std::memory_order_relaxed);
-        m_lock.unlock();
+        if (--m_depth == 0)
+            m_lock.Leave();
     }
 
 private:
-    CLock m_lock;
-    std::atomic<DWORD> m_owner = 0; // 0 is no thread's id
+    COwnedLock m_lock;
     unsigned m_depth = 0;
 };

@@ -210,8 +210,9 @@ TEST_F(PermUpdate, TakesTheStaticTableAfterAFailedQuery)
     }
 }
 
-TEST_F(PermUpdate, CannotRenumberATableWithoutTheBaseIdentifiers)
+TEST_F(PermUpdate, CannotRenumberATableWithoutTheBaseIdentifiersAndKeepsTheOneInUse)
 {
+    m_root->tarvo.UpdatePmmIndexes(false);
     const CScopedTraceSettings settings(3);
     EXPECT_HR(Try([&] { m_root->tarvo.UpdatePmmIndexes(true); }), 0x84060005);
     const std::string unit = R"(Error description: feature_hidden_gsmpermupdate\gsmpermupdate)";
@@ -219,6 +220,10 @@ TEST_F(PermUpdate, CannotRenumberATableWithoutTheBaseIdentifiers)
                 IsSupersetOf<std::string>({"3 >IGsmPermUpdateImpl<class CGsmRf>::ConvertIndexes",
                                            "3 Error in PMM operation. " + unit + "(864) : Warning: ",
                                            "3 Error in update PMM indexes. " + unit + "(887) : Warning: "}));
+
+    Store(4, Record(110, 0xAA));
+    EXPECT_HR(Write(m_root->tarvo, {{4201, 0x0304}}), S_OK) << "the failed renumbering left no half of a table";
+    EXPECT_EQ(Stored(4), Record(110, 0xAA, {{2, "03 04"}}));
 }
 
 TEST_F(PermUpdate, StopsWritingAtTheFirstFailureAndNamesItsStatus)

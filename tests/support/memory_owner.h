@@ -8,7 +8,7 @@
 struct CMemoryOwner final : CProductApiFeature<CMemoryOwner> {
     static constexpr const char* kTypeName = "class CGsmRf";
 
-    CLock lock;
+    COwnedLock lock;
     IGsmPermUpdateImpl pelka{*this, lock, kPmmPelka2};
     IGsmPermUpdateImpl tarvo{*this, lock, kPmmTarvoRf};
     CWeakRefSource parts{*this};

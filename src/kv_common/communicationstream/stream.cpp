@@ -2,8 +2,6 @@
 
 #include "diagnostics/boundary.h"
 
-#include <mutex>
-
 namespace Oxv::Communication {
 
 namespace {
@@ -74,32 +72,66 @@ void CStream::Unregister() noexcept
     }
 }
 
+template <class Operation>
+HRESULT CStream::Exclusively(Operation&& operation)
+{
+    const COwnedLockHold held(m_exchange);
+    if (!held)
+        return SetStreamApiComError(m_log, STREAM_E_IN_USE_ON_THIS_THREAD);
+    return operation(CHeld());
+}
+
 HRESULT CStream::MsgIO(CMessageInterface& request, CMessageInterface& response)
 {
-    const std::lock_guard exchange(m_exchange);
+    return Exclusively([&](const CHeld& held) { return MsgIO(held, request, response); });
+}
+
+HRESULT CStream::MsgIO(CMessageInterface& request, CMessageInterface& response, std::uint8_t expectedMessageId)
+{
+    return Exclusively([&](const CHeld& held) {
+        const CDLogFunctionTrace trace("Oxv::Communication::CStream::MsgIO", m_log);
+        m_expectedMessageId = expectedMessageId;
+        const HRESULT hr = MsgIO(held, request, response);
+        m_expectedMessageId.reset();
+        return hr;
+    });
+}
+
+HRESULT CStream::ClearBuffer()
+{
+    return Exclusively([&](const CHeld& held) { return ClearBuffer(held); });
+}
+
+HRESULT CStream::Send(CMessageInterface& request)
+{
+    return Exclusively([&](const CHeld& held) { return Send(held, request); });
+}
+
+HRESULT CStream::Wait(CMessageInterface& response)
+{
+    return Exclusively([&](const CHeld& held) { return Wait(held, response); });
+}
+
+bool CStream::CheckMessage() const
+{
+    const COwnedLockHold held(m_exchange);
+    return held && CheckMessage(CHeld());
+}
+
+HRESULT CStream::MsgIO(const CHeld& held, CMessageInterface& request, CMessageInterface& response)
+{
     return UnlockedCall("Oxv::Communication::CStream::MsgIO", m_log, [&] {
-        CheckHr(ClearBuffer(), kUnit.Here());
-        CheckHr(Send(request), kUnit.Here());
-        CheckHr(Wait(response), kUnit.Here());
-        if (response.GetType() != EMessageType::Unchecked && !CheckMessage())
+        CheckHr(ClearBuffer(held), kUnit.Here());
+        CheckHr(Send(held, request), kUnit.Here());
+        CheckHr(Wait(held, response), kUnit.Here());
+        if (response.GetType() != EMessageType::Unchecked && !CheckMessage(held))
             return SetStreamApiComError(m_log, STREAM_E_WRONG_REPLY);
         return STREAM_S_OK;
     });
 }
 
-HRESULT CStream::MsgIO(CMessageInterface& request, CMessageInterface& response, std::uint8_t expectedMessageId)
+HRESULT CStream::ClearBuffer(const CHeld&)
 {
-    const std::lock_guard exchange(m_exchange);
-    const CDLogFunctionTrace trace("Oxv::Communication::CStream::MsgIO", m_log);
-    m_expectedMessageId = expectedMessageId;
-    const HRESULT hr = MsgIO(request, response);
-    m_expectedMessageId.reset();
-    return hr;
-}
-
-HRESULT CStream::ClearBuffer()
-{
-    const std::lock_guard exchange(m_exchange);
     return UnlockedCall("Oxv::Communication::CStream::ClearBuffer", m_log, [&] {
         m_buffer.Clear();
         CheckHr(m_vtp.VTPClearBuffer(m_handle), kUnit.Here());
@@ -107,9 +139,8 @@ HRESULT CStream::ClearBuffer()
     });
 }
 
-HRESULT CStream::Send(CMessageInterface& request)
+HRESULT CStream::Send(const CHeld&, CMessageInterface& request)
 {
-    const std::lock_guard exchange(m_exchange);
     return CodingCall("Oxv::Communication::CStream::Send", m_log, [&] {
         const EMessageType type = request.GetType();
         Bytes& frame = request.FrameToSend(m_request);
@@ -126,9 +157,8 @@ HRESULT CStream::Send(CMessageInterface& request)
     });
 }
 
-HRESULT CStream::Wait(CMessageInterface& response)
+HRESULT CStream::Wait(const CHeld&, CMessageInterface& response)
 {
-    const std::lock_guard exchange(m_exchange);
     return CodingCall("Oxv::Communication::CStream::Wait", m_log, [&] {
         BYTE* block = m_buffer.GetPointer();
         DWORD size = m_buffer.GetSize();
@@ -151,9 +181,8 @@ HRESULT CStream::Wait(CMessageInterface& response)
     });
 }
 
-bool CStream::CheckMessage() const
+bool CStream::CheckMessage(const CHeld&) const
 {
-    const std::lock_guard exchange(m_exchange);
     const CDLogFunctionTrace trace("Oxv::Communication::CStream::CheckMessage", m_log);
     return m_receivedResource == m_sentResource && m_receivedTransactionId == m_sentTransactionId &&
            (!m_expectedMessageId || m_receivedMessageId == m_expectedMessageId);
@@ -161,39 +190,42 @@ bool CStream::CheckMessage() const
 
 HRESULT CStream::EnableObjectID(EObjectIdFilter mode)
 {
-    const std::lock_guard exchange(m_exchange);
-    return UnlockedCall("Oxv::Communication::CStream::EnableObjectID", m_log, [&] {
-        if (m_objectId == 0)
-            CheckHr(m_vtp.VTPGetObjectID(m_handle, &m_objectId), kUnit.Here());
-        if (mode == EObjectIdFilter::Off || mode == EObjectIdFilter::On)
-            m_filterOn = mode == EObjectIdFilter::On;
-        CheckHr(m_vtp.VTPEnableObjectIDFilter(m_handle, m_filterOn), kUnit.Here());
-        return STREAM_S_OK;
+    return Exclusively([&](const CHeld&) {
+        return UnlockedCall("Oxv::Communication::CStream::EnableObjectID", m_log, [&] {
+            if (m_objectId == 0)
+                CheckHr(m_vtp.VTPGetObjectID(m_handle, &m_objectId), kUnit.Here());
+            if (mode == EObjectIdFilter::Off || mode == EObjectIdFilter::On)
+                m_filterOn = mode == EObjectIdFilter::On;
+            CheckHr(m_vtp.VTPEnableObjectIDFilter(m_handle, m_filterOn), kUnit.Here());
+            return STREAM_S_OK;
+        });
     });
 }
 
 HRESULT CStream::SetTimeOut(ETimeOut kind, DWORD milliseconds)
 {
-    const std::lock_guard exchange(m_exchange);
-    const CDLogFunctionTrace trace("Oxv::Communication::CStream::SetTimeOut", m_log);
-    DWORD* timeOut = FindTimeOut(kind);
-    if (timeOut == nullptr)
-        return SetStreamApiComError(m_log, STREAM_E_TIME_OUT_KIND);
-    *timeOut = milliseconds;
-    return STREAM_S_OK;
+    return Exclusively([&](const CHeld&) {
+        const CDLogFunctionTrace trace("Oxv::Communication::CStream::SetTimeOut", m_log);
+        DWORD* timeOut = FindTimeOut(kind);
+        if (timeOut == nullptr)
+            return SetStreamApiComError(m_log, STREAM_E_TIME_OUT_KIND);
+        *timeOut = milliseconds;
+        return STREAM_S_OK;
+    });
 }
 
 HRESULT CStream::GetTimeOut(ETimeOut kind, DWORD* milliseconds)
 {
-    const std::lock_guard exchange(m_exchange);
-    const CDLogFunctionTrace trace("Oxv::Communication::CStream::GetTimeOut", m_log);
-    if (milliseconds == nullptr)
-        return SetStreamApiComError(m_log, STREAM_E_NULL_POINTER);
-    const DWORD* timeOut = FindTimeOut(kind);
-    if (timeOut == nullptr)
-        return SetStreamApiComError(m_log, STREAM_E_TIME_OUT_KIND);
-    *milliseconds = *timeOut;
-    return STREAM_S_OK;
+    return Exclusively([&](const CHeld&) {
+        const CDLogFunctionTrace trace("Oxv::Communication::CStream::GetTimeOut", m_log);
+        if (milliseconds == nullptr)
+            return SetStreamApiComError(m_log, STREAM_E_NULL_POINTER);
+        const DWORD* timeOut = FindTimeOut(kind);
+        if (timeOut == nullptr)
+            return SetStreamApiComError(m_log, STREAM_E_TIME_OUT_KIND);
+        *milliseconds = *timeOut;
+        return STREAM_S_OK;
+    });
 }
 
 DWORD* CStream::FindTimeOut(ETimeOut kind)

@@ -13,9 +13,11 @@ namespace Oxv::Communication {
 enum class ETimeOut { Receive = 0, Send = 1 };
 enum class EObjectIdFilter : std::uint8_t { Off = 0, On = 1 };
 
-// Serves one exchange at a time and blocks its caller meanwhile; another thread waits for it. Only the constructor
-// throws, and only it allocates for a request or a reply that fits the buffers that it keeps. Success is STREAM_S_OK,
-// and a failure of the library comes back as it is, without error information from us.
+// Serves one exchange at a time and blocks its caller meanwhile; another thread waits for it. An operation called on
+// the thread whose operation is under way, from inside the library or the log, fails at once with
+// STREAM_E_IN_USE_ON_THIS_THREAD and changes nothing. Only the constructor throws, and only it allocates for a request
+// or a reply that fits the buffers that it keeps. Success is STREAM_S_OK, and a failure of the library comes back as
+// it is, without error information from us.
 class CStream {
 public:
     CStream(IUnknown* connection, const wchar_t* clientName, DWORD receiveBufferSize, IDLogInterface& log);
@@ -29,6 +31,7 @@ public:
     HRESULT ClearBuffer();
     HRESULT Send(CMessageInterface& request);
     HRESULT Wait(CMessageInterface& response);
+    // False, too, when called from inside another operation.
     bool CheckMessage() const;
 
     HRESULT EnableObjectID(EObjectIdFilter mode);
@@ -42,6 +45,25 @@ private:
 
     static constexpr DWORD kDefaultTimeOut = 5000;
 
+    // Proof that a step runs inside an operation that has the stream to itself.
+    class CHeld {
+        friend class CStream;
+        CHeld() = default;
+    };
+
+    // Runs `operation` with the stream held. A call from inside an operation that this thread has under way is
+    // refused: it would code its request into the buffer that the library is reading, and stamp ids over the ones
+    // that the outer reply is checked against.
+    template <class Operation>
+    HRESULT Exclusively(Operation&& operation);
+
+    // The operations of the same names, as steps of one that holds the stream.
+    HRESULT MsgIO(const CHeld& held, CMessageInterface& request, CMessageInterface& response);
+    HRESULT ClearBuffer(const CHeld& held);
+    HRESULT Send(const CHeld& held, CMessageInterface& request);
+    HRESULT Wait(const CHeld& held, CMessageInterface& response);
+    bool CheckMessage(const CHeld& held) const;
+
     void DoConstruct(IUnknown* connection, const wchar_t* clientName);
     void Unregister() noexcept;
     void Stamp(Bytes& frame, EMessageType type);
@@ -52,9 +74,8 @@ private:
     IDLogInterface& m_log;
     CCmnVtpDll m_vtp;
 
-    // Held through each operation, so that the buffers and the state below serve one exchange at a time. The thread
-    // that holds it comes through again, as when MsgIO takes its steps.
-    mutable CReentrantLock m_exchange;
+    // Held through each operation, so that the buffers and the state below serve one exchange at a time.
+    mutable COwnedLock m_exchange;
     Bytes m_request; // what a generated request is encoded into
     CHeap m_buffer;  // what the library receives into
     DWORD m_handle = 0;

@@ -10,6 +10,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 using namespace testing;
 using namespace Simulator;
 using namespace Oxv::Communication;
@@ -194,6 +196,49 @@ TEST_F(Stream, StampsAHandMadeRequestAndComparesTheReply)
     CMessage unchecked(EMessageType::Unchecked, m_log);
     m_connection->Script(foreign);
     EXPECT_HR(m_stream->MsgIO(request, unchecked), kOk);
+}
+
+// As a host's link may, that calls back while it sends. Each call from inside fails at once and leaves the exchange,
+// the buffers and the settings as they were.
+TEST_F(Stream, RefusesEveryOperationFromInsideOneOfItsOwn)
+{
+    ASSERT_HR(Open(), S_OK);
+    CKplMessage request = SizeQuery();
+    CKplMessage reply(m_log);
+    DWORD timeOut = 0;
+    const std::function<HRESULT()> calls[] = {
+        [&] { return QuerySize(); },
+        [&] { return m_stream->MsgIO(request, reply, 13); },
+        [&] { return m_stream->ClearBuffer(); },
+        [&] { return m_stream->Send(request); },
+        [&] { return m_stream->Wait(reply); },
+        [&] { return m_stream->EnableObjectID(EObjectIdFilter::Off); },
+        [&] { return m_stream->SetTimeOut(ETimeOut::Receive, 1); },
+        [&] { return m_stream->GetTimeOut(ETimeOut::Receive, &timeOut); },
+    };
+    for (const auto& call : calls) {
+        HRESULT inside = kOk;
+        std::string description;
+        bool answered = true;
+        m_connection->Script(Altered([&](Bytes&) {
+            inside = call();
+            description = TakeDescription();
+            answered = m_stream->CheckMessage();
+        }));
+        EXPECT_HR(QuerySize(), kOk);
+        EXPECT_HR(inside, 0x8400A00F);
+        EXPECT_EQ(description, "Phone connection: An operation of the phone's connection is under way on this thread, "
+                               "and a call from inside that operation cannot use the connection.");
+        EXPECT_FALSE(answered);
+    }
+    EXPECT_EQ(timeOut, 0U);
+    EXPECT_HR(QuerySize(), kOk);
+    const auto sent = m_connection->TakeSent();
+    EXPECT_THAT(sent, SizeIs(std::size(calls) + 1));
+    for (const CSentFrame& frame : sent) {
+        EXPECT_THAT(frame, FieldsAre(_, _, 5000U, 5000U));
+        EXPECT_EQ(frame.bytes[7], 0x40) << "the filter stays on";
+    }
 }
 
 TEST_F(Stream, TakesNoIdFromBytesThatWereNotReceived)
