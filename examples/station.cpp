@@ -1,6 +1,7 @@
 // A station's run, as a host author would write it: a phone of each RF chip is taken through every feature that the
-// chip has. Each value that is stored is read back, and the run ends at the first call that fails or value that
-// differs, with the failure's description.
+// chip has, the two Tx IQ tunings, which work alike whatever the chip, on the generic chip's phone only. Each value
+// that is stored is read back, and the run ends at the first call that fails or value that differs, with the
+// failure's description.
 #include "host/host.h"
 
 #include <kv_gsmrf_lib.h>

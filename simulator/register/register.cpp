@@ -1,4 +1,5 @@
-// Registers the binaries in this program's folder as a station's installer would: classes, type libraries and paths.
+// Registers the binaries in this program's folder for the tests and examples: the classes, type libraries and paths
+// that a station registers for the DLL, and the simulated host, which must stand beside this program.
 #include <kv_gsmrf_lib.h>
 #include <sim_host.h>
 
