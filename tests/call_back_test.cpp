@@ -98,14 +98,22 @@ TEST_F(CallBack, FromInsideAnExchangeFailsAtOnceWhereItNeedsWhatThatUsesAndChang
 
         const ComPtr<IGsmRf> root = Root();
         Outcome called{};
+        std::string description;
         for (int i = 1; i < exchange; ++i)
             Script({AsUsual()});
-        Script({Meanwhile([&] { called = inner(root); })});
+        Script({Meanwhile([&] {
+            called = inner(root);
+            description = TakeDescription();
+        })});
         EXPECT_EQ(outer(root), plain);
         EXPECT_EQ(TakeTraffic(), traffic) << "all that was sent meanwhile";
         EXPECT_HR(called.first, innerHr);
         if (innerHr == S_OK) {
             EXPECT_EQ(called, plainInner);
+        } else {
+            EXPECT_EQ(description,
+                      "Phone connection: An operation of the phone's connection is under way on this thread, "
+                      "and a call from inside that operation cannot use the connection.");
         }
 
         EXPECT_EQ(inner(root), plainInner) << "the next call";
