@@ -33,7 +33,13 @@ CHeap::~CHeap()
 void CHeap::Clear()
 {
     const CDLogFunctionTrace trace("Oxv::Communication::CHeap::Clear", m_log);
-    std::fill_n(m_block, m_size, 0);
+    std::fill_n(m_block, m_written, 0);
+    m_written = 0;
+}
+
+void CHeap::NoteWritten(DWORD length) noexcept
+{
+    m_written = std::max(m_written, std::min(length, m_size));
 }
 
 DWORD CHeap::GetSize() const

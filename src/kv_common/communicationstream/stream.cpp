@@ -167,9 +167,11 @@ HRESULT CStream::Wait(const CHeld&, CMessageInterface& response)
 
         DWORD length = 0;
         DWORD unread[2] = {};
-        CheckHr(m_vtp.VTPReceive(m_handle, &block, &size, &length, &unread[0], &unread[1], m_receiveTimeOut, nullptr,
-                                 nullptr, nullptr),
-                kUnit.Here());
+        const HRESULT received = m_vtp.VTPReceive(m_handle, &block, &size, &length, &unread[0], &unread[1],
+                                                  m_receiveTimeOut, nullptr, nullptr, nullptr);
+        // A library that fails says nothing of what it wrote.
+        m_buffer.NoteWritten(SUCCEEDED(received) ? length : static_cast<DWORD>(buffer.size()));
+        CheckHr(received, kUnit.Here());
         if (length > buffer.size())
             return SetStreamApiComError(m_log, STREAM_E_REPLY_TOO_LONG, {length});
 
