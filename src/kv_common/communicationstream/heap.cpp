@@ -37,11 +37,6 @@ void CHeap::Clear()
     m_written = 0;
 }
 
-void CHeap::NoteWritten(DWORD length) noexcept
-{
-    m_written = std::max(m_written, std::min(length, m_size));
-}
-
 DWORD CHeap::GetSize() const
 {
     const CDLogFunctionTrace trace("Oxv::Communication::CHeap::GetSize", m_log);

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace Oxv::Communication {
 
 class CHeap {
@@ -18,7 +20,7 @@ public:
     // more than it wrote hands over zeros there, never the bytes of an earlier frame.
     void Clear();
     // After a receive: how many bytes the library says that it wrote. More than fit means the whole block.
-    void NoteWritten(DWORD length) noexcept;
+    void NoteWritten(DWORD length) noexcept { m_written = std::max(m_written, std::min(length, m_size)); }
     DWORD GetSize() const;
     BYTE* GetPointer() const;
 
