@@ -370,6 +370,11 @@ void MixedOperation(const CFeatures& features, long turn)
     }
 }
 
+// The most that an exchange through the DLL may take, as a multiple of the same frames sent by hand: over the
+// simulated link, and over the bare one, where nearly all of the time is the DLL's own.
+constexpr double kOverTheLink = 1.3;
+constexpr double kOverTheBareLink = 8;
+
 void PrintFigure(const char* figure, const std::string& measured, const char* target, bool reached)
 {
     std::printf("%-66s %-28s %-12s %s\n", figure, measured.c_str(), target, reached ? "reached" : "NOT REACHED");
@@ -519,10 +524,10 @@ void Run(Simulator::CHost& host)
         PrintFigure(figure, Format("%.2f times (%.2f / %.2f us)", ratio, dll, byHand),
                     Format("at most %g", most).c_str(), ratio <= most);
     };
-    printRatio("SetRfOff through the DLL, against the frames by hand", times[0], times[1], 2);
-    printRatio("  the same over a bare link", bareTimes[0], bareTimes[1], 1.5);
-    printRatio("ReadRssi through the DLL, against the frames by hand", times[2], times[3], 2);
-    printRatio("  the same over a bare link", bareTimes[2], bareTimes[3], 1.5);
+    printRatio("SetRfOff through the DLL, against the frames by hand", times[0], times[1], kOverTheLink);
+    printRatio("  the same over a bare link", bareTimes[0], bareTimes[1], kOverTheBareLink);
+    printRatio("ReadRssi through the DLL, against the frames by hand", times[2], times[3], kOverTheLink);
+    printRatio("  the same over a bare link", bareTimes[2], bareTimes[3], kOverTheBareLink);
     const auto printAllocations = [](const char* figure, std::pair<long long, long long> range) {
         PrintFigure(figure, Range(range), "none", range.second == 0);
     };

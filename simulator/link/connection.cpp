@@ -24,6 +24,12 @@ void CConnection::FailNext(ECall call, HRESULT hr)
     m_failures[call] = hr;
 }
 
+void CConnection::OverstateNextLength(std::size_t extra)
+{
+    const std::lock_guard lock(m_mutex);
+    m_overstatement = extra;
+}
+
 std::vector<CSentFrame> CConnection::TakeSent()
 {
     const std::lock_guard lock(m_mutex);
@@ -154,7 +160,7 @@ HRESULT CConnection::Receive(DWORD stream, std::span<BYTE> buffer, DWORD& length
     // A frame that does not fit is reported at its full length, as a faulty library would.
     const Bytes& frame = client.queue.front();
     std::copy_n(frame.begin(), std::min(frame.size(), buffer.size()), buffer.begin());
-    length = static_cast<DWORD>(frame.size());
+    length = static_cast<DWORD>(frame.size() + std::exchange(m_overstatement, 0));
     client.queue.pop_front();
     return S_OK;
 }

@@ -32,6 +32,8 @@ public:
     // Each reply serves one request, in this order. It runs inside the exchange and may call anything.
     void Script(Reply reply);
     void FailNext(ECall call, HRESULT hr);
+    // The next frame received is reported `extra` bytes longer than what is written, as a faulty library would.
+    void OverstateNextLength(std::size_t extra);
 
     // The frames sent since the last call.
     std::vector<CSentFrame> TakeSent();
@@ -73,6 +75,7 @@ private:
     std::set<BYTE> m_objectIds;
     std::deque<Reply> m_script;
     std::map<ECall, HRESULT> m_failures;
+    std::size_t m_overstatement = 0;
     std::vector<CSentFrame> m_sent;
 };
 

@@ -4,7 +4,7 @@
 
 using namespace Oxv::ServerApi::GsmDspTest;
 
-void StopRf(CConnectionClientImpl& feature, IDLogInterface& log, CLocation location)
+void StopRf(CConnectionClientImpl& feature, IDLogInterface& log, const CLocation& location)
 {
     CTestRfControlStop request;
     CTestRfControlStopResp reply;

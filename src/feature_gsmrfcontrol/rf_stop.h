@@ -4,4 +4,4 @@
 #include "kv_common/connection_client.h"
 
 // A failed exchange is thrown from `location`.
-void StopRf(CConnectionClientImpl& feature, IDLogInterface& log, CLocation location);
+void StopRf(CConnectionClientImpl& feature, IDLogInterface& log, const CLocation& location);

@@ -65,10 +65,9 @@ void CheckPresent(bool isPresent, const char* name)
         RaiseError(kUnit.At(117), SERVER_E_FIELD_NOT_SET, {name});
 }
 
-void CheckVersion(CKplVersion version, CKplVersion first, const char* name, CLocation location)
+void RaiseVersionError(CKplVersion version, const char* name, const CLocation& location)
 {
-    if (version < first)
-        RaiseError(location, SERVER_E_VERSION, {name, version.GetZzz(), version.GetYyy()});
+    RaiseError(location, SERVER_E_VERSION, {name, version.GetZzz(), version.GetYyy()});
 }
 
 } // namespace Oxv::ServerApi

@@ -73,6 +73,14 @@ std::string DescribeError(HRESULT code, Inserts inserts);
 // `name` is that of the calling function, for the error's text.
 void CheckIndex(std::size_t index, std::size_t count, const char* name);
 void CheckPresent(bool isPresent, const char* name);
-void CheckVersion(CKplVersion version, CKplVersion first, const char* name, CLocation location);
+[[noreturn]] void RaiseVersionError(CKplVersion version, const char* name, const CLocation& location);
+
+// Every decode of a versioned class passes here. The site is taken by reference and read only when the check fails:
+// a copy of it would be read back from memory just written, which stalls at each call.
+inline void CheckVersion(CKplVersion version, CKplVersion first, const char* name, const CLocation& location)
+{
+    if (version < first)
+        RaiseVersionError(version, name, location);
+}
 
 } // namespace Oxv::ServerApi

@@ -58,7 +58,8 @@ void CEncoder::WriteSigned(unsigned width, std::int32_t value)
 
 void CEncoder::WriteFiller(unsigned width)
 {
-    m_buffer.resize(m_buffer.size() + width / 8);
+    for (unsigned byte = 0; byte < width / 8; ++byte)
+        m_buffer.push_back(0);
 }
 
 void CEncoder::AlignPad(unsigned width)
@@ -121,9 +122,12 @@ void CEncoder::Finish()
     }
 }
 
+// Byte by byte, most significant first: a field of a request is a few bytes, which a resize and a second pass cost
+// more than they write.
 void CEncoder::Append(unsigned width, std::uint32_t value)
 {
-    WriteAt(BeginDeferred(width), value);
+    for (unsigned shift = width; shift != 0; shift -= 8)
+        m_buffer.push_back(static_cast<std::uint8_t>(value >> (shift - 8)));
 }
 
 void CEncoder::WriteAt(CDeferredField field, std::uint32_t value)

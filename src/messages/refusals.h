@@ -15,9 +15,11 @@ inline bool TryDecode(CBaseImpl& response, ByteView frame)
     }
 }
 
-// The three classes are those of one server, so a refusal by any other is not recognised.
+// The three classes are those of one server, so a refusal by any other is not recognised. Every reply passes here; the
+// sites are read only for a refusal (see CheckVersion).
 template <class NotIdentified, class NotReachable, class NotAuthenticated>
-void CheckRefusals(ByteView frame, CLocation notIdentified, CLocation notReachable, CLocation notAuthenticated)
+void CheckRefusals(ByteView frame, const CLocation& notIdentified, const CLocation& notReachable,
+                   const CLocation& notAuthenticated)
 {
     if (!Frame::IsCommonMessage(frame))
         return;

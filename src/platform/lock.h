@@ -8,17 +8,40 @@
 
 // For state that several threads share and that is held only for a few steps: no exchange, no call into the host.
 // Not re-entrant: a thread that takes it twice waits for itself.
+// Taking it when it is free, and giving it back when nobody waits, is one interlocked step each. An exchange takes
+// several such locks, and under Wine a slim reader/writer lock costs several times that even when nobody else wants
+// it, so that lock serves only the threads that have to wait.
 class CLock {
 public:
     CLock() = default;
     CLock(const CLock&) = delete;
     CLock& operator=(const CLock&) = delete;
 
-    void lock() noexcept { AcquireSRWLockExclusive(&m_lock); }
-    void unlock() noexcept { ReleaseSRWLockExclusive(&m_lock); }
+    void lock() noexcept
+    {
+        State expected = kFree;
+        if (!m_state.compare_exchange_strong(expected, kTaken, std::memory_order_acquire))
+            WaitAndTake();
+    }
+
+    void unlock() noexcept
+    {
+        if (m_state.exchange(kFree, std::memory_order_release) == kAwaited)
+            WakeOne();
+    }
 
 private:
-    SRWLOCK m_lock = SRWLOCK_INIT;
+    using State = LONG;
+    static constexpr State kFree = 0;
+    static constexpr State kTaken = 1;
+    static constexpr State kAwaited = 2; // taken, and a thread may be waiting for it
+
+    void WaitAndTake() noexcept;
+    void WakeOne() noexcept;
+
+    std::atomic<State> m_state = kFree;
+    SRWLOCK m_waiters = SRWLOCK_INIT; // guards the sleep on m_released against a wake that comes before it
+    CONDITION_VARIABLE m_released = CONDITION_VARIABLE_INIT;
 };
 
 // A lock that knows the thread that holds it, and so never makes that thread wait for itself: a second entry on the

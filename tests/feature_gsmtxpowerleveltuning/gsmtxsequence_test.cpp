@@ -1,5 +1,6 @@
 // Tx sequences: the objects in which a station describes one, and the frames that the phone is sent for it.
 #include "feature_gsmtxpowerleveltuning/values.h"
+#include "support/dll_heap.h"
 
 #include <cmath>
 
@@ -172,6 +173,24 @@ TEST_F(TxSequence, FixesItsSelectionWhileItHoldsBursts)
     EXPECT_HR(sequence->Clear(), S_OK);
     EXPECT_HR(sequence->put_Selection(2), S_OK);
     EXPECT_EQ(Get(sequence, &ISequence::get_Band), 1) << "Clear keeps the settings";
+}
+
+TEST_F(TxSequence, LeavesTheStreamNoLargerAfterALongOne)
+{
+    DllHeap::Watch("kv_gsmrf_impl.dll");
+    const auto send = [&](LONG bursts) {
+        const auto sequence = NewSequence(2, 3, 0);
+        for (LONG burst = 0; burst < bursts; ++burst)
+            EXPECT_HR(sequence->Add(37, 0.5, 5, 1), S_OK);
+        return m_tuning->Send(sequence.Get());
+    };
+    ASSERT_HR(send(1), S_OK);
+    const std::int64_t inUse = DllHeap::BytesInUse();
+
+    // One burst more than the stream's reserve holds.
+    EXPECT_HR(send(168), S_OK);
+    EXPECT_EQ(DllHeap::BytesInUse(), inUse);
+    Sent();
 }
 
 TEST_F(TxSequence, SendsCoefficientsAsBursts)

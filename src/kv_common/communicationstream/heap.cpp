@@ -33,7 +33,8 @@ CHeap::~CHeap()
 void CHeap::Clear()
 {
     const CDLogFunctionTrace trace("Oxv::Communication::CHeap::Clear", m_log);
-    std::fill_n(m_block, m_size, 0);
+    std::fill_n(m_block, m_written, 0);
+    m_written = 0;
 }
 
 DWORD CHeap::GetSize() const

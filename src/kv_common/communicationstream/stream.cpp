@@ -11,6 +11,31 @@ constexpr CSourceUnit kUnit{R"(..\kv_common\communicationstream\stream)"};
 // More than any request of a fixed size needs, so that those never make it grow.
 constexpr std::size_t kRequestCapacity = 1024;
 
+// Lets go, when it ends, of the block that a request longer than the reserve made the request buffer grow into,
+// whether that request was sent or not, and takes the reserve again: between exchanges a stream keeps no more.
+// Where even the reserve cannot be had, the next request takes what it needs.
+class CRequestReserve {
+public:
+    explicit CRequestReserve(Bytes& buffer) noexcept : m_buffer(buffer) {}
+    CRequestReserve(const CRequestReserve&) = delete;
+    CRequestReserve& operator=(const CRequestReserve&) = delete;
+
+    ~CRequestReserve()
+    {
+        if (m_buffer.capacity() <= kRequestCapacity)
+            return;
+        Bytes().swap(m_buffer);
+        try {
+            m_buffer.reserve(kRequestCapacity);
+        } catch (const std::bad_alloc&) {
+            // The exchange is over; what it reported stands.
+        }
+    }
+
+private:
+    Bytes& m_buffer;
+};
+
 // The boundary of the two operations in which messages are coded. Only here does a server error keep its own code.
 template <class Body>
 HRESULT CodingCall(const char* name, IDLogInterface& log, Body&& body)
@@ -142,6 +167,7 @@ HRESULT CStream::ClearBuffer(const CHeld&)
 HRESULT CStream::Send(const CHeld&, CMessageInterface& request)
 {
     return CodingCall("Oxv::Communication::CStream::Send", m_log, [&] {
+        const CRequestReserve reserve(m_request);
         const EMessageType type = request.GetType();
         Bytes& frame = request.FrameToSend(m_request);
         Stamp(frame, type);
@@ -167,9 +193,11 @@ HRESULT CStream::Wait(const CHeld&, CMessageInterface& response)
 
         DWORD length = 0;
         DWORD unread[2] = {};
-        CheckHr(m_vtp.VTPReceive(m_handle, &block, &size, &length, &unread[0], &unread[1], m_receiveTimeOut, nullptr,
-                                 nullptr, nullptr),
-                kUnit.Here());
+        const HRESULT received = m_vtp.VTPReceive(m_handle, &block, &size, &length, &unread[0], &unread[1],
+                                                  m_receiveTimeOut, nullptr, nullptr, nullptr);
+        // A library that fails says nothing of what it wrote.
+        m_buffer.NoteWritten(SUCCEEDED(received) ? length : static_cast<DWORD>(buffer.size()));
+        CheckHr(received, kUnit.Here());
         if (length > buffer.size())
             return SetStreamApiComError(m_log, STREAM_E_REPLY_TOO_LONG, {length});
 

@@ -260,6 +260,39 @@ TEST_F(Stream, TakesNoIdFromBytesThatWereNotReceived)
     }
 }
 
+TEST_F(Stream, HandsOverZerosWhereTheLibraryClaimsMoreThanItWrote)
+{
+    constexpr std::size_t kBufferSize = 1024;
+    constexpr std::size_t kReplySize = 20;
+    ASSERT_HR(Open(), S_OK);
+    CKplMessage request = SizeQuery();
+    // A frame that reaches further into the buffer than the next reply, for the stream's own object; one too long
+    // for the buffer fills all of it.
+    const auto earlier = [](std::size_t size) {
+        Bytes frame(size, 0xEE);
+        frame[6] = 0x40;
+        return frame;
+    };
+    const struct {
+        std::size_t size;
+        std::uint32_t waited;
+    } cases[] = {{600, kOk}, {kBufferSize + 1, 0x8400A00E}};
+    for (const auto& [size, waited] : cases) {
+        SCOPED_TRACE(size);
+        m_connection->Script(Frames({earlier(size)}));
+        ASSERT_HR(m_stream->Send(request), kOk);
+        CKplMessage dropped(m_log);
+        EXPECT_HR(m_stream->Wait(dropped), waited);
+
+        m_connection->OverstateNextLength(kBufferSize - kReplySize);
+        CKplMessage reply(m_log);
+        ASSERT_HR(m_stream->MsgIO(request, reply), kOk);
+        const ByteView received = reply.GetReceived();
+        ASSERT_EQ(received.size(), kBufferSize);
+        EXPECT_THAT(Bytes(received.begin() + kReplySize, received.end()), Each(0));
+    }
+}
+
 TEST_F(Stream, DropsALateReplyBeforeTheNextExchange)
 {
     ASSERT_HR(Open(), S_OK);
