@@ -11,9 +11,17 @@ CConnection& CHostConnection::Current()
 void CHostConnection::Reconnect()
 {
     std::unique_lock lock(m_mutex);
-    m_connections.emplace_back(new CConnection);
+    m_connections.push_back(NewConnection());
     lock.unlock();
     Fire(DISPID_CONNECTION_INITIALIZED);
+}
+
+// Each frame that the phone is sent is a call out, as a call to the host is.
+ComPtr<CConnection> CHostConnection::NewConnection()
+{
+    ComPtr<CConnection> connection = new CConnection;
+    connection->OnEveryFrame([this] { m_ledger.NoteCallOut(); });
+    return connection;
 }
 
 void CHostConnection::Fire(DISPID event)

@@ -9,7 +9,7 @@ namespace Simulator {
 // Is its own connection point, which nobody here can tell.
 class CHostConnection final : public CPart<IOpaque, IKvCommunication, IConnectionPointContainer, IConnectionPoint> {
 public:
-    explicit CHostConnection(CLedger& ledger) : CPart(ledger) { m_connections.emplace_back(new CConnection); }
+    explicit CHostConnection(CLedger& ledger) : CPart(ledger) { m_connections.push_back(NewConnection()); }
 
     // Earlier ones stay valid for as long as the host lives.
     CConnection& Current();
@@ -21,6 +21,8 @@ public:
     std::size_t CountLeftovers();
 
 private:
+    ComPtr<CConnection> NewConnection();
+
     STDMETHODIMP GetCommunicationConnection(IUnknown** connection) override;
 
     STDMETHODIMP FindConnectionPoint(REFIID events, IConnectionPoint** point) override;

@@ -40,7 +40,27 @@ std::optional<HRESULT> CLedger::Book(const CHostCall& call)
 
     if (action)
         action();
+    NoteCallOut();
     return answer;
+}
+
+void CLedger::AtCallOut(int n, std::function<void()> action)
+{
+    const std::lock_guard lock(m_mutex);
+    m_callOuts = 0;
+    m_callOutDue = n;
+    m_callOutAction = std::move(action);
+}
+
+void CLedger::NoteCallOut()
+{
+    std::unique_lock lock(m_mutex);
+    const bool isDue = ++m_callOuts == m_callOutDue;
+    const auto action = isDue ? std::exchange(m_callOutAction, nullptr) : nullptr;
+    lock.unlock();
+
+    if (action)
+        action();
 }
 
 } // namespace Simulator

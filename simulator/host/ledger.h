@@ -30,6 +30,13 @@ public:
     void During(const CHostCall& call, std::function<void()> action);
     int Count(const CHostCall& call) const;
 
+    // Counts every call out from now on, each call to the host and each frame sent to the phone, and runs `action`
+    // once, inside the n-th of them, counted from 1. A call out's own action runs first.
+    void AtCallOut(int n, std::function<void()> action);
+    int CallOuts() const { return m_callOuts; }
+    // For the host's parts and the link.
+    void NoteCallOut();
+
     // For the host's parts. Books a call, and gives its answer if it is spoiled.
     std::optional<HRESULT> Book(const CHostCall& call);
 
@@ -66,6 +73,9 @@ private:
 
     mutable std::mutex m_mutex;
     std::map<std::string, CEntry> m_entries;
+    std::atomic<int> m_callOuts = 0;
+    int m_callOutDue = 0;
+    std::function<void()> m_callOutAction;
 };
 
 } // namespace Simulator

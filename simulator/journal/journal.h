@@ -43,16 +43,28 @@ public:
         m_action = std::move(action);
     }
 
+    // Runs `each` inside the writing of every record from now on, until it is replaced.
+    void DuringEach(std::function<void(const CLogEntry& entry)> each)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_each = std::move(each);
+    }
+
     void Add(CLogEntry entry)
     {
         std::function<void()> action;
+        std::function<void(const CLogEntry&)> each;
+        const CLogEntry written = entry;
         {
             const std::lock_guard lock(m_mutex);
+            each = m_each;
             if (m_action && std::search(entry.bytes.begin(), entry.bytes.end(), m_awaited.begin(), m_awaited.end()) !=
                                 entry.bytes.end())
                 action = std::exchange(m_action, {});
             m_entries.push_back(std::move(entry));
         }
+        if (each)
+            each(written);
         if (action)
             action();
     }
@@ -63,6 +75,7 @@ private:
     std::vector<CLogEntry> m_entries;
     std::string m_awaited;
     std::function<void()> m_action;
+    std::function<void(const CLogEntry&)> m_each;
 };
 
 } // namespace Simulator

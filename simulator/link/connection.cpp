@@ -135,6 +135,8 @@ HRESULT CConnection::Send(DWORD stream, std::span<const BYTE> frame, DWORD timeO
     });
     if (FAILED(hr))
         return hr;
+    if (m_onFrame)
+        m_onFrame();
 
     std::vector<Bytes> replies = scripted ? scripted(request, m_phone) : m_phone.Answer(request);
 

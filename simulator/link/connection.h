@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,6 +35,8 @@ public:
     void FailNext(ECall call, HRESULT hr);
     // The next frame received is reported `extra` bytes longer than what is written, as a faulty library would.
     void OverstateNextLength(std::size_t extra);
+    // Runs inside every exchange, once its frame has been sent and before the phone answers it.
+    void OnEveryFrame(std::function<void()> note) { m_onFrame = std::move(note); }
 
     // The frames sent since the last call.
     std::vector<CSentFrame> TakeSent();
@@ -77,6 +80,7 @@ private:
     std::map<ECall, HRESULT> m_failures;
     std::size_t m_overstatement = 0;
     std::vector<CSentFrame> m_sent;
+    std::function<void()> m_onFrame; // set before the connection is handed out
 };
 
 } // namespace Simulator

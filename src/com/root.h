@@ -199,6 +199,7 @@ protected:
 
 private:
     friend class CBackLink;
+    friend std::unique_lock<CReentrantLock> HoldIfOurs(IUnknown* object);
 
     std::atomic<long> m_references = 0;
     mutable CReentrantLock m_calls;

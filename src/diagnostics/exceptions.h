@@ -3,8 +3,11 @@
 
 #include "diagnostics/hresult.h"
 
+#include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 struct _GUID;
 
@@ -113,3 +116,34 @@ inline void Verify(bool condition, HRESULT hr, CLocation location)
     if (!condition)
         ThrowUnhandled(hr, location);
 }
+
+// What an operation reads of the objects that it was given before its first exchange or call into the host, so that
+// it works from one state of them. A read that fails keeps its failure, which Take() reports where the operation's
+// order of checks has always had it: after the exchanges that came before the read.
+template <class T>
+class CReadAhead {
+public:
+    template <class Read>
+    explicit CReadAhead(const Read& read)
+    {
+        try {
+            m_value.emplace(read());
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    T Take()
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        return std::move(*m_value);
+    }
+
+private:
+    std::optional<T> m_value;
+    std::exception_ptr m_failure;
+};
+
+template <class Read>
+CReadAhead(const Read&) -> CReadAhead<std::invoke_result_t<const Read&>>;

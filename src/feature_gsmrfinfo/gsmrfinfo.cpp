@@ -117,11 +117,11 @@ HRESULT CGsmRfInfo::UpdateBandList()
     });
 }
 
-// Builds the list once for each phone, and reads the DSP's version with it.
+// Builds the list once for each phone, and reads the DSP's version with it. What it finds is written whole at the end.
 HRESULT CGsmRfInfo::UpdateBandListAndDspVersion()
 {
     return ComCall(Log(), [&] {
-        CFindings& findings = GetFindings();
+        CFindings findings = GetFindings();
         if (!findings.isStale)
             return S_OK;
         const auto product = FindProduct(FindSubsystemAccess());
@@ -141,13 +141,15 @@ HRESULT CGsmRfInfo::UpdateBandListAndDspVersion()
         if (source == EBandSource::HostLists)
             return S_OK;
 
+        // After a failed read the next Refresh builds the list again, and leaves the version unread.
+        bool isStale = false;
         if (findings.isVersionReadable) {
             findings.dspVersion = ReadDspVersion();
             findings.isVersionReadable = findings.dspVersion.has_value();
-            if (!findings.isVersionReadable)
-                return S_OK;
+            isStale = !findings.isVersionReadable;
         }
-        findings.isStale = false;
+        findings.isStale = isStale;
+        m_findings = findings;
         return S_OK;
     });
 }
@@ -165,16 +167,22 @@ CGsmRfInfo::CFindings& CGsmRfInfo::GetFindings()
     return m_findings;
 }
 
+// The list is built aside and taken whole, so that a Refresh called back from inside the host's lists, or a getter
+// meanwhile, finds the list as it was.
 CGsmRfInfo::EBandSource CGsmRfInfo::RebuildBandList(IKvProduct& product)
 {
-    m_bands.clear();
-    if (AddBandsFromHost(product, m_bands) && !m_bands.empty())
-        return EBandSource::HostLists;
-    const auto code = AskHost([&](auto out) { return product.GetProductCode(out); });
-    if (!code)
-        return EBandSource::None;
-    AddBandsFromProductCode(*code, m_bands);
-    return EBandSource::ProductCode;
+    std::vector<std::int32_t> bands;
+    const auto source = [&] {
+        if (AddBandsFromHost(product, bands) && !bands.empty())
+            return EBandSource::HostLists;
+        const auto code = AskHost([&](auto out) { return product.GetProductCode(out); });
+        if (!code)
+            return EBandSource::None;
+        AddBandsFromProductCode(*code, bands);
+        return EBandSource::ProductCode;
+    }();
+    m_bands.swap(bands);
+    return source;
 }
 
 std::optional<LONG> CGsmRfInfo::ReadDspVersion()

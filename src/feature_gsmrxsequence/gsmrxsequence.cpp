@@ -138,27 +138,37 @@ STDMETHODIMP CRxSequence::GetChannelFrequencies(LONG band, IDoubleValues** frequ
 STDMETHODIMP CRxSequence::Tune(IGsmRxSequenceParameters* parameters, IDoubleValues** values)
 {
     return ComCall(NameOf("::Tune"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, COuts(values), [&] {
+        CReadAhead tuning([&] {
+            const auto held = HoldIfOurs(parameters);
+            CTuning read{MakeRequest(parameters), 0, m_band};
+            read.timeout = ReadProperty(*parameters, &IGsmRxSequenceParameters::get_Timeout, Unit().Here());
+            return read;
+        });
         DemandAccess(Unit().Here());
         StopRf(*this, Log(), Unit().Here());
         Verify(parameters != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
         Verify(values != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
-        CTestRxSequence request = MakeRequest(parameters);
-        SetReceiveTimeOut(ReadProperty(*parameters, &IGsmRxSequenceParameters::get_Timeout, Unit().Here()));
+        CTuning sent = tuning.Take();
+        SetReceiveTimeOut(sent.timeout);
 
         CRxReplyMessage reply(m_chip, Log());
-        CheckHr(GetDefaultStream()->MsgIO(request, reply), Unit().Here());
-        return HandOutResults(reply.GetReceived(), &request, values);
+        CheckHr(GetDefaultStream()->MsgIO(sent.request, reply), Unit().Here());
+        return HandOutResults(reply.GetReceived(), &sent.request, sent.band, values);
     });
 }
 
 STDMETHODIMP CRxSequence::StartTune(IGsmRxSequenceParameters* parameters)
 {
     return ComCall(NameOf("::StartTune"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
+        CReadAhead request([&] {
+            const auto held = HoldIfOurs(parameters);
+            return MakeRequest(parameters);
+        });
         DemandAccess(Unit().Here());
         StopRf(*this, Log(), Unit().Here());
         Verify(parameters != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
-        CTestRxSequence request = MakeRequest(parameters);
-        CheckHr(GetDefaultStream()->Send(request), Unit().Here());
+        CTestRxSequence sent = request.Take();
+        CheckHr(GetDefaultStream()->Send(sent), Unit().Here());
         return S_OK;
     });
 }
@@ -184,7 +194,7 @@ STDMETHODIMP CRxSequence::WaitForTuningResults(LONG milliseconds, IDoubleValues*
         // Some DSPs send a short frame ahead of their results.
         if (reply.GetReceived().size() < m_chip.shortestFirstFrame)
             wait();
-        return HandOutResults(reply.GetReceived(), nullptr, values);
+        return HandOutResults(reply.GetReceived(), nullptr, m_band, values);
     });
 }
 
@@ -200,7 +210,7 @@ HRESULT CRxSequence::Store(IDoubleValues* values, bool isSigned)
             return Error(GSMRF_E_RX_NOT_SUPPORTED);
         DemandAccess(Unit().Here());
         Verify(values != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
-        const ComPtr<IDoubleValues> stored = CreateBandValues();
+        const ComPtr<IDoubleValues> stored = CreateBandValues(m_band);
         if (!stored)
             return Error(GSMRF_E_RX_BAND);
         CheckHr(AddTuningValuesToCollection(*values, *stored.Get(), isSigned), Unit().Here());
@@ -238,8 +248,10 @@ STDMETHODIMP CRxSequence::CreateTuningValues(LONG band, IDoubleValues** values)
     });
 }
 
+// Null parameters are refused here, for a read ahead of the checks that report them.
 CTestRxSequence CRxSequence::MakeRequest(IGsmRxSequenceParameters* parameters)
 {
+    Verify(parameters != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
     const auto set = Recognise<CGsmRxSeqParameters>(parameters);
     Verify(set != nullptr, GSMRF_E_RX_SEQUENCE_FAILED, Unit().Here());
     CTestRxSequence request;
@@ -316,11 +328,11 @@ void CRxSequence::SetReceiveTimeOut(LONG milliseconds)
     CheckHr(GetDefaultStream()->SetTimeOut(ETimeOut::Receive, static_cast<DWORD>(milliseconds)), Unit().Here());
 }
 
-HRESULT CRxSequence::HandOutResults(ByteView frame, CTestRxSequence* request, IDoubleValues** values)
+HRESULT CRxSequence::HandOutResults(ByteView frame, CTestRxSequence* request, LONG band, IDoubleValues** values)
 {
     CRxReply reply;
     try {
-        reply = ReadRxReply(m_chip, frame, RxBandIndex(m_band));
+        reply = ReadRxReply(m_chip, frame, RxBandIndex(band));
     } catch (const Oxv::ServerApi::CException& failure) {
         // As the stream reports a reply that it cannot decode.
         SetServerApiErrorInfo(failure);
@@ -335,7 +347,7 @@ HRESULT CRxSequence::HandOutResults(ByteView frame, CTestRxSequence* request, ID
         return Error(hr, {GetResourceName(*sent), DumpMessageBytes(*sent), DumpMessageBytes(frame)});
     }
 
-    ComPtr<IDoubleValues> results = CreateBandValues();
+    ComPtr<IDoubleValues> results = CreateBandValues(band);
     if (!results)
         return Error(GSMRF_E_RX_BAND);
     if (reply.measuredAfc) {
@@ -350,10 +362,10 @@ HRESULT CRxSequence::HandOutResults(ByteView frame, CTestRxSequence* request, ID
     return S_OK;
 }
 
-ComPtr<IDoubleValues> CRxSequence::CreateBandValues()
+ComPtr<IDoubleValues> CRxSequence::CreateBandValues(LONG band)
 {
     ComPtr<IDoubleValues> values;
-    if (const std::size_t index = RxBandIndex(m_band); index < kRxBandCount)
+    if (const std::size_t index = RxBandIndex(band); index < kRxBandCount)
         CheckHr(m_collections.bands[index](values.GetAddressOf()), Unit().Here());
     else
         LogText(Log(), kNoCollection);

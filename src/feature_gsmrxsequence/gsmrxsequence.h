@@ -65,10 +65,18 @@ private:
     HRESULT AddRxSequenceParams(Oxv::ServerApi::GsmDspTest::CTestRxSequence& request, CGsmRxSeqParameters& set);
     Oxv::ServerApi::GsmDspTest::CTestRxSequence MakeRequest(IGsmRxSequenceParameters* parameters);
     void SetReceiveTimeOut(LONG milliseconds);
-    // `request` is null for the results of a started sequence.
-    HRESULT HandOutResults(ByteView frame, Oxv::ServerApi::GsmDspTest::CTestRxSequence* request,
+    // `request` is null for the results of a started sequence. The values are those of `band`, whatever band was
+    // chosen while the phone measured.
+    HRESULT HandOutResults(ByteView frame, Oxv::ServerApi::GsmDspTest::CTestRxSequence* request, LONG band,
                            IDoubleValues** values);
-    ComPtr<IDoubleValues> CreateBandValues();
+    ComPtr<IDoubleValues> CreateBandValues(LONG band);
+
+    // All that a tuning takes from its parameters and from this object before it asks the phone.
+    struct CTuning {
+        Oxv::ServerApi::GsmDspTest::CTestRxSequence request;
+        LONG timeout;
+        LONG band;
+    };
     // Offsets are stored as signed numbers or else as the DSP's unsigned ones.
     HRESULT Store(IDoubleValues* values, bool isSigned);
     HRESULT AddTuningValuesToCollection(IDoubleValues& source, IDoubleValues& target, bool isSigned);

@@ -41,6 +41,48 @@ void AddCoefficient(IDoubleValues& values, LONG id, double value, CLocation loca
     Verify(SUCCEEDED(hr) || hr == VALUES_E_NOT_ADMITTED, GSMRF_E_TX_VALUE_REFUSED, location);
 }
 
+// The whole sequence, read under its lock where it is ours, so that another thread's changes come wholly before or
+// wholly after.
+CTestTxPwrSequence MakeSequenceRequest(IGsmTxSequence* sequence, const CSourceUnit& unit)
+{
+    Verify(sequence != nullptr, GSMRF_E_TX_NULL_POINTER, unit.At(261));
+    const auto held = HoldIfOurs(sequence);
+    IGsmTxSequence& in = *sequence;
+    const LONG band = ReadProperty(in, &IGsmTxSequence::get_Band, unit.At(270));
+    const LONG edge = ReadProperty(in, &IGsmTxSequence::get_Edge, unit.At(271));
+    const LONG selection = ReadProperty(in, &IGsmTxSequence::get_Selection, unit.At(298));
+    const double base =
+        SendsBaseLevel(selection) ? ReadProperty(in, &IGsmTxSequence::get_BaseLevel, unit.At(307)) : 0.0;
+    const LONG offTime = ReadProperty(in, &IGsmTxSequence::get_OffTime, unit.At(312));
+    const LONG onCount = ReadProperty(in, &IGsmTxSequence::get_OnCount, unit.At(315));
+    const LONG repeatCount = ReadProperty(in, &IGsmTxSequence::get_RepeatCount, unit.At(318));
+    const LONG count = ReadProperty(in, &IGsmTxSequence::get_Count, unit.At(322));
+
+    CTestTxPwrSequence request;
+    request.SetSelection(static_cast<std::uint32_t>(selection));
+    request.SetBand(SequenceBandCode(band, edge, unit));
+    request.SetBaseLevel(BaseLevelField(base, unit));
+    request.SetOffTime(static_cast<std::uint32_t>(offTime));
+    request.SetOnCount(static_cast<std::uint32_t>(onCount));
+    request.SetRepeatCount(static_cast<std::uint32_t>(repeatCount));
+    for (LONG i = 0; i < count; ++i) {
+        const auto burst = Require<IGsmTxBurst>([&](auto out) { return in.get_Item(i + 1, out); }, unit.At(332));
+        request.AddChannelNumber(
+            static_cast<std::uint32_t>(ReadProperty(*burst.Get(), &IGsmTxBurst::get_ChannelNumber, unit.At(335))));
+        const double level = ReadProperty(*burst.Get(), &IGsmTxBurst::get_LevelData, unit.At(336));
+        CTestDspPowerControlLoopData_000_001 loop;
+        loop.SetPaMode(static_cast<std::uint32_t>(ReadProperty(*burst.Get(), &IGsmTxBurst::get_PaMode, unit.At(337))));
+        loop.SetTxPowerClass(
+            static_cast<std::uint32_t>(ReadProperty(*burst.Get(), &IGsmTxBurst::get_TxPowerClass, unit.At(338))));
+
+        CTestDspPowerLevelData_000_001 power;
+        power.SetLevelData(BurstLevelField(selection, base, level, unit));
+        request.AddPowerLevelData(power);
+        request.AddPowerControlLoopData(loop);
+    }
+    return request;
+}
+
 } // namespace
 
 STDMETHODIMP CTxPowerLevelTuning::Start()
@@ -151,46 +193,15 @@ STDMETHODIMP CTxPowerLevelTuning::Write(IDoubleValues* values)
 STDMETHODIMP CTxPowerLevelTuning::Send(IGsmTxSequence* sequence)
 {
     return ComCall(Trace("Send"), Log(), GSMRF_E_TXPOWER_SEND, [&] {
+        CReadAhead request([&] { return MakeSequenceRequest(sequence, m_identity.unit); });
         DemandAccess(At(258));
         Verify(sequence != nullptr, GSMRF_E_TX_NULL_POINTER, At(261));
         // The sequence starts from a quiet transmitter. Whether it could be switched off is not looked at.
         GetRfControl().SetRfOff();
 
-        IGsmTxSequence& in = *sequence;
-        const LONG band = ReadProperty(in, &IGsmTxSequence::get_Band, At(270));
-        const LONG edge = ReadProperty(in, &IGsmTxSequence::get_Edge, At(271));
-        const LONG selection = ReadProperty(in, &IGsmTxSequence::get_Selection, At(298));
-        const double base = SendsBaseLevel(selection) ? ReadProperty(in, &IGsmTxSequence::get_BaseLevel, At(307)) : 0.0;
-        const LONG offTime = ReadProperty(in, &IGsmTxSequence::get_OffTime, At(312));
-        const LONG onCount = ReadProperty(in, &IGsmTxSequence::get_OnCount, At(315));
-        const LONG repeatCount = ReadProperty(in, &IGsmTxSequence::get_RepeatCount, At(318));
-        const LONG count = ReadProperty(in, &IGsmTxSequence::get_Count, At(322));
-
-        CTestTxPwrSequence request;
-        request.SetSelection(static_cast<std::uint32_t>(selection));
-        request.SetBand(SequenceBandCode(band, edge, m_identity.unit));
-        request.SetBaseLevel(BaseLevelField(base, m_identity.unit));
-        request.SetOffTime(static_cast<std::uint32_t>(offTime));
-        request.SetOnCount(static_cast<std::uint32_t>(onCount));
-        request.SetRepeatCount(static_cast<std::uint32_t>(repeatCount));
-        for (LONG i = 0; i < count; ++i) {
-            const auto burst = Require<IGsmTxBurst>([&](auto out) { return in.get_Item(i + 1, out); }, At(332));
-            request.AddChannelNumber(
-                static_cast<std::uint32_t>(ReadProperty(*burst.Get(), &IGsmTxBurst::get_ChannelNumber, At(335))));
-            const double level = ReadProperty(*burst.Get(), &IGsmTxBurst::get_LevelData, At(336));
-            CTestDspPowerControlLoopData_000_001 loop;
-            loop.SetPaMode(static_cast<std::uint32_t>(ReadProperty(*burst.Get(), &IGsmTxBurst::get_PaMode, At(337))));
-            loop.SetTxPowerClass(
-                static_cast<std::uint32_t>(ReadProperty(*burst.Get(), &IGsmTxBurst::get_TxPowerClass, At(338))));
-
-            CTestDspPowerLevelData_000_001 power;
-            power.SetLevelData(BurstLevelField(selection, base, level, m_identity.unit));
-            request.AddPowerLevelData(power);
-            request.AddPowerControlLoopData(loop);
-        }
-
+        CTestTxPwrSequence sent = request.Take();
         CTestTxPwrSequenceResp reply;
-        CheckHr(GetDefaultStream()->MsgIO(request, reply), At(374));
+        CheckHr(GetDefaultStream()->MsgIO(sent, reply), At(374));
         return S_OK;
     });
 }

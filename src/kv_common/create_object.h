@@ -7,8 +7,9 @@
 
 HRESULT HandOverAccess(IUnknown* object, IKvSubsystemAccess* access);
 
-// Hands out the object in `cache`, or else a new one, which is given `access` unless that is null and only then
-// cached. On failure `out` is null and nothing is cached.
+// Hands out the object in `cache`, or else a new one, which is cached first and then given `access` unless that is
+// null: a host that calls back for it while it is handed over, as one that pumps messages may, gets this same
+// object. On failure `out` is null and nothing is left in the cache.
 template <class Class, class Interface>
 HRESULT GetOrCreateObject(Interface** out, ComPtr<Class>& cache, IKvSubsystemAccess* access)
 {
@@ -23,11 +24,16 @@ HRESULT GetOrCreateObject(Interface** out, ComPtr<Class>& cache, IKvSubsystemAcc
     HRESULT hr = CreateInstance(object);
     if (SUCCEEDED(hr))
         hr = object->QueryInterface(IID_PPV_ARGS(handed.GetAddressOf()));
-    if (SUCCEEDED(hr) && access != nullptr)
-        hr = HandOverAccess(handed.Get(), access);
     if (FAILED(hr))
         return hr;
     cache = object;
+    if (access != nullptr)
+        hr = HandOverAccess(handed.Get(), access);
+    if (FAILED(hr)) {
+        if (cache == object)
+            cache.Reset();
+        return hr;
+    }
     *out = handed.Detach();
     return S_OK;
 }

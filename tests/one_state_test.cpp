@@ -1,0 +1,405 @@
+// Each operation that calls out, to the host or to the phone, against a change of what it reads made at each of its
+// calls out in turn: from inside that call, as a host does that calls back or pumps messages meanwhile, and from a
+// second thread while the first is held there; and from a second thread at each of its log records, which may come
+// between any two of its steps. What the operation sends, stores and reports must be what it would be with the change
+// made wholly before it or wholly after it (after, where the change comes at a call out: an operation takes what it
+// reads before its first), and the root must still make each feature once.
+#include "support/dll.h"
+#include "support/watchdog.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+using namespace testing;
+using namespace Simulator;
+
+namespace {
+
+// Long enough for a change that need not wait for a lock to have ended.
+constexpr auto kTimeToBreakIn = std::chrono::milliseconds(100);
+
+using Texts = std::vector<std::string>;
+
+// A row's objects, made on one root, and what is done with them.
+struct CScene {
+    // The operation under test. What it reports and hands out, as text.
+    std::function<Texts()> outer;
+    // What changes what the outer operation reads.
+    std::function<void()> change;
+    // Read once both have ended, for what neither reports itself.
+    std::function<Texts()> afterwards = [] { return Texts{}; };
+};
+
+using Prepare = std::function<CScene(const ComPtr<IGsmRf>& root, CHost& host)>;
+
+// All that one run shows.
+struct COutcome {
+    Texts reported;
+    std::map<std::wstring, Lines> sent; // by stream, the change's own streams left out
+    Texts afterwards;
+
+    bool operator==(const COutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const COutcome& outcome)
+{
+    out << "reported:";
+    for (const auto& text : outcome.reported)
+        out << ' ' << text;
+    for (const auto& [stream, lines] : outcome.sent) {
+        out << "\n  " << std::string(stream.begin(), stream.end()) << ':';
+        for (const auto& line : lines)
+            out << "\n    " << line;
+    }
+    out << "\n  afterwards:";
+    for (const auto& text : outcome.afterwards)
+        out << ' ' << text;
+    return out;
+}
+
+std::string Code(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(hr));
+    return text;
+}
+
+std::string ValuesText(IDoubleValues* values)
+{
+    std::string text;
+    ComPtr<IDoubleValue> item;
+    for (LONG i = 1; values != nullptr && SUCCEEDED(values->get_Item(i, item.ReleaseAndGetAddressOf())); ++i) {
+        LONG id = 0;
+        double value = 0;
+        item->get_Identifier(&id);
+        item->get_Value(&value);
+        text += std::to_string(id) + '=' + std::to_string(value) + ' ';
+    }
+    return text;
+}
+
+// The change, made on a second thread that may have to wait for the outer operation; it is given a while, and then
+// the outer operation goes on without it.
+class CSecondThread {
+public:
+    void Start(const std::function<void()>& change)
+    {
+        m_thread = std::thread([this, change] {
+            change();
+            const std::lock_guard lock(m_mutex);
+            m_ended = true;
+            m_wake.notify_all();
+        });
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, kTimeToBreakIn, [this] { return m_ended; });
+    }
+
+    ~CSecondThread()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_ended = false;
+};
+
+enum class EWhen {
+    Before,
+    After,
+    Inside,         // called back from inside the n-th call out
+    OnSecondThread, // while the first is held in the n-th call out
+    AtRecord,       // while the first is held in writing its n-th log record, between any two of its steps
+};
+
+// An operation reads what it was given in its first steps; the records past these are those of the values that it
+// builds to hand out, each of which would cost a run.
+constexpr std::ptrdiff_t kMostRecords = 80;
+
+constexpr KvTraceSettings kLogOn{3, 0x20};
+constexpr KvTraceSettings kLogOff{-1, 0};
+
+class OneState : public TestWithParam<std::size_t> {
+protected:
+    // A new host and phone for every run, so that every run starts from the same memory.
+    COutcome Run(const Prepare& prepare, EWhen when, int callOut = 0)
+    {
+        CHost host;
+        ComPtr<IGsmRf> root;
+        EXPECT_HR(m_dll.RootFactory()->CreateInstance(nullptr, IID_PPV_ARGS(root.GetAddressOf())), S_OK);
+        EXPECT_HR(As<ISetSubsystemAccess>(root)->SetSubsystemAccess(host.Access()), S_OK);
+        COutcome outcome;
+        {
+            const CScene scene = prepare(root, host);
+            host.Connection().TakeSent();
+            std::vector<CSentFrame> sent;
+            const auto keep = [&] {
+                for (auto& frame : host.Connection().TakeSent())
+                    sent.push_back(std::move(frame));
+            };
+            if (when == EWhen::Before) {
+                scene.change();
+                host.Connection().TakeSent();
+            }
+            std::optional<CSecondThread> second;
+            if (when == EWhen::AtRecord) {
+                // Switched off before the second thread starts, which would otherwise wait for the log that the first
+                // is writing.
+                HoldAtRecord(host, callOut, [&] {
+                    FindJournal()->Settings() = host.Log().Settings() = kLogOff;
+                    keep();
+                    second.emplace().Start(scene.change);
+                    host.Connection().TakeSent();
+                });
+            }
+            if (when == EWhen::Inside || when == EWhen::OnSecondThread) {
+                host.Ledger().AtCallOut(callOut, [&] {
+                    keep();
+                    if (when == EWhen::Inside)
+                        scene.change();
+                    else
+                        second.emplace().Start(scene.change);
+                    host.Connection().TakeSent();
+                });
+            }
+            outcome.reported = scene.outer();
+            host.Ledger().AtCallOut(0, {});
+            HoldAtRecord(host, 0, {});
+            keep();
+            if (when == EWhen::After)
+                scene.change();
+            for (const auto& frame : sent) {
+                if (!m_changesStreams.contains(frame.client)) {
+                    const std::span bytes = frame.bytes;
+                    outcome.sent[frame.client].push_back(ToHex(bytes.subspan(3, 1)) + ": " + ToHex(bytes.subspan(9)));
+                }
+            }
+            second.reset(); // before the objects that it uses
+            outcome.afterwards = scene.afterwards();
+            for (const auto& [address, bytes] : host.Phone().Memory().GetRecords()) {
+                outcome.afterwards.push_back(std::to_string(address.group) + '/' + std::to_string(address.index) +
+                                             ": " + ToHex(bytes));
+            }
+        }
+        root.Reset();
+        EXPECT_TRUE(host.HasEverythingBack());
+        return outcome;
+    }
+
+    // Runs `action` inside the n-th record, of either log, that is not of the stream's own workings, from now on.
+    // 0 switches both logs off.
+    static void HoldAtRecord(CHost& host, int n, std::function<void()> action)
+    {
+        FindJournal()->Settings() = host.Log().Settings() = n == 0 ? kLogOff : kLogOn;
+        std::function<void(const CLogEntry&)> each;
+        if (n != 0) {
+            each = [count = std::make_shared<std::atomic<int>>(0), n, action](const CLogEntry& entry) {
+                if (IsOperationsOwn(entry) && ++*count == n)
+                    action();
+            };
+        }
+        FindJournal()->DuringEach(each);
+        host.Log().DuringEach(each);
+    }
+
+    static bool IsOperationsOwn(const CLogEntry& entry)
+    {
+        return ReadRecord(entry.bytes).find("Oxv::Communication::") == std::string::npos;
+    }
+
+    // How many calls out the operation makes, and how many log records it writes, when nothing meddles.
+    std::pair<int, int> CountSteps(const Prepare& prepare)
+    {
+        CHost host;
+        ComPtr<IGsmRf> root;
+        EXPECT_HR(m_dll.RootFactory()->CreateInstance(nullptr, IID_PPV_ARGS(root.GetAddressOf())), S_OK);
+        EXPECT_HR(As<ISetSubsystemAccess>(root)->SetSubsystemAccess(host.Access()), S_OK);
+        std::pair<int, int> count;
+        {
+            const CScene scene = prepare(root, host);
+            host.Ledger().AtCallOut(0, {});
+            FindJournal()->Take();
+            host.Log().Take();
+            FindJournal()->Settings() = host.Log().Settings() = kLogOn;
+            scene.outer();
+            FindJournal()->Settings() = host.Log().Settings() = kLogOff;
+            auto records = FindJournal()->Take();
+            for (auto&& entry : host.Log().Take())
+                records.push_back(std::move(entry));
+            const auto own = std::count_if(records.begin(), records.end(), IsOperationsOwn);
+            count = {host.Ledger().CallOuts(), static_cast<int>(std::min<std::ptrdiff_t>(own, kMostRecords))};
+            host.Connection().TakeSent();
+            scene.change();
+            for (const auto& frame : host.Connection().TakeSent())
+                m_changesStreams.insert(frame.client);
+        }
+        root.Reset();
+        return count;
+    }
+
+    CLoadedDll m_dll;
+    std::set<std::wstring> m_changesStreams;
+};
+
+ComPtr<IGsmTxSequence> TxSequence(const ComPtr<IGsmTxPowerLevelTuning3>& tuning, std::initializer_list<LONG> channels)
+{
+    const auto sequence = Get(tuning, &IGsmTxPowerLevelTuning3::CreateTxSequence);
+    EXPECT_HR(sequence->put_Selection(0), S_OK);
+    EXPECT_HR(sequence->put_Band(1), S_OK);
+    EXPECT_HR(sequence->put_Edge(0), S_OK);
+    EXPECT_HR(sequence->put_BaseLevel(0.25), S_OK);
+    EXPECT_HR(sequence->put_RepeatCount(1), S_OK);
+    EXPECT_HR(sequence->put_OnCount(2), S_OK);
+    EXPECT_HR(sequence->put_OffTime(3), S_OK);
+    for (const LONG channel : channels)
+        EXPECT_HR(sequence->Add(channel, 0.5, 5, 1), S_OK);
+    return sequence;
+}
+
+// How often the host was asked to tell of a new product: once for each feature that the root made.
+Texts Subscriptions(CHost& host)
+{
+    return {"subscriptions " + std::to_string(host.Ledger().Count("Subscribe"))};
+}
+
+// The AFC that a new set of Rx parameters of the RF control starts from.
+Texts RfControlAfc(const ComPtr<IGsmRf>& root)
+{
+    const auto parameters = Get(Get(root, &IGsmRf::get_GsmRfControl), &IGsmRfControl::CreateRxParameters);
+    LONG afc = 0;
+    EXPECT_HR(parameters->get_Afc(&afc), S_OK);
+    return {"afc " + std::to_string(afc)};
+}
+
+// Asks the root for every feature, as a host may do at any time.
+void AskForEveryFeature(const ComPtr<IGsmRf>& root)
+{
+    const auto newest = As<IGsmRf3>(root);
+    Get(root, &IGsmRf::get_GsmRfControl);
+    Get(root, &IGsmRf::get_GsmMultiSlot);
+    Get(root, &IGsmRf::get_GsmRssi);
+    Get(root, &IGsmRf::get_GsmRfInfo);
+    Get(newest, &IGsmRf3::get_GsmTxPowerLevelTuning);
+    Get(newest, &IGsmRf3::get_GsmTxIqSelfTuning);
+    Get(newest, &IGsmRf3::get_GsmRxSequence);
+    Get(newest, &IGsmRf3::get_GsmTxIqTuning);
+    Get(As<IGsmRfProto>(root), &IGsmRfProto::get_GsmDxrTxTuning);
+}
+
+// Tunes band 0, whose reply measures an AFC, and hands the values out.
+Texts TuneBandZero(const ComPtr<IGsmRxSequence>& sequence)
+{
+    ComPtr<IGsmRxSequenceParameters> parameters;
+    EXPECT_HR(sequence->CreateRxSequenceParameters(0, parameters.GetAddressOf()), S_OK);
+    ComPtr<IDoubleValues> values;
+    const HRESULT hr = sequence->Tune(parameters.Get(), values.GetAddressOf());
+    return {Code(hr), ValuesText(values.Get())};
+}
+
+const struct {
+    const char* what;
+    Prepare prepare;
+} kRows[] = {
+    {"a Tx sequence sent while it is emptied and given other bursts",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto tuning = Get(As<IGsmRf3>(root), &IGsmRf3::get_GsmTxPowerLevelTuning);
+         const auto sequence = TxSequence(tuning, {10, 11});
+         return CScene{[=] { return Texts{Code(tuning->Send(sequence.Get()))}; },
+                       [=] {
+                           EXPECT_HR(sequence->Clear(), S_OK);
+                           EXPECT_HR(sequence->Add(20, 0.5, 5, 1), S_OK);
+                           EXPECT_HR(sequence->Add(21, 0.5, 5, 1), S_OK);
+                       }};
+     }},
+    {"the RF control made while the root is asked for every feature",
+     [](const ComPtr<IGsmRf>& root, CHost& host) {
+         return CScene{[=] { return Texts{Code(Get(root, &IGsmRf::get_GsmRfControl) ? S_OK : E_FAIL)}; },
+                       [=] { AskForEveryFeature(root); },
+                       [=, &host] {
+                           Texts texts = TuneBandZero(Get(root, &IGsmRf::get_GsmRxSequence));
+                           for (auto&& text : Subscriptions(host))
+                               texts.push_back(text);
+                           for (auto&& text : RfControlAfc(root))
+                               texts.push_back(text);
+                           return texts;
+                       }};
+     }},
+    {"RF information refreshed while it refreshes",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto info = Get(root, &IGsmRf::get_GsmRfInfo);
+         const auto bands = [info] {
+             LONG count = 0;
+             std::string text;
+             EXPECT_HR(info->get_BandCount(&count), S_OK);
+             for (LONG i = 0; i < count; ++i) {
+                 LONG band = 0;
+                 info->GetBand(i, &band);
+                 text += std::to_string(band) + ' ';
+             }
+             return text;
+         };
+         return CScene{[=] {
+                           return Texts{Code(info->Refresh()), bands()};
+                       },
+                       [=] { info->Refresh(); }, [=] { return Texts{bands()}; }};
+     }},
+    {"an Rx tuning of band 0 while parameters of band 1 are made",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto sequence = Get(root, &IGsmRf::get_GsmRxSequence);
+         ComPtr<IGsmRxSequenceParameters> parameters;
+         EXPECT_HR(sequence->CreateRxSequenceParameters(0, parameters.GetAddressOf()), S_OK);
+         return CScene{[=] {
+                           ComPtr<IDoubleValues> values;
+                           const HRESULT hr = sequence->Tune(parameters.Get(), values.GetAddressOf());
+                           return Texts{Code(hr), ValuesText(values.Get())};
+                       },
+                       [=] {
+                           ComPtr<IGsmRxSequenceParameters> other;
+                           EXPECT_HR(sequence->CreateRxSequenceParameters(1, other.GetAddressOf()), S_OK);
+                       }};
+     }},
+};
+
+TEST_P(OneState, EveryCallOutMeetsAChangeWhollyBeforeOrWhollyAfter)
+{
+    {
+        const auto& [what, prepare] = kRows[GetParam()];
+        SCOPED_TRACE(what);
+        const CWatchdog watchdog(std::chrono::seconds(60), what);
+        m_changesStreams.clear();
+        const auto [callOuts, records] = CountSteps(prepare);
+        ASSERT_GT(callOuts, 0);
+        const COutcome before = Run(prepare, EWhen::Before);
+        const COutcome after = Run(prepare, EWhen::After);
+        const struct {
+            EWhen when;
+            const char* where;
+            int steps;
+        } ways[] = {{EWhen::Inside, "called back at call out ", callOuts},
+                    {EWhen::OnSecondThread, "second thread at call out ", callOuts},
+                    {EWhen::AtRecord, "second thread at log record ", records}};
+        for (const auto& [when, where, steps] : ways) {
+            for (int n = 1; n <= steps; ++n) {
+                SCOPED_TRACE(where + std::to_string(n) + " of " + std::to_string(steps));
+                const COutcome outcome = Run(prepare, when, n);
+                // An operation takes what it reads before its first call out, so a change at a call out comes after.
+                if (when == EWhen::AtRecord)
+                    EXPECT_THAT(outcome, AnyOf(Eq(before), Eq(after)));
+                else
+                    EXPECT_EQ(outcome, after);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOperation, OneState, Range(std::size_t{0}, std::size(kRows)));
+
+} // namespace
