@@ -1,7 +1,7 @@
 // A communication library that does as little as a library can, so that the benchmark sees what the DLL itself
 // costs: it answers each request with a canned reply of the same message and transaction, copied into the caller's
 // buffer, and allocates nothing. It serves one exchange at a time and ignores the connection that it is given.
-#include "kv_common/communicationstream/frame.h"
+#include "communicationstream/frame.h"
 
 #include <cmn_vtp.h>
 

@@ -1,4 +1,5 @@
-// The faces of a COM object: a plain interface, and a dual one whose IDispatch works from the type library.
+// The faces of a COM object: a plain interface, a dual one whose IDispatch works from the type library, and a dual one
+// that dispatches as a newer one.
 #pragma once
 
 #include "com/root.h"
@@ -67,4 +68,31 @@ template <class I, const GUID& Library = LIBID_KvGsmRfLib>
 class CDualWithoutErrorInfo : public CDual<I, Library> {
 public:
     static constexpr bool kReportsErrors = false;
+};
+
+// The face of an older interface, which a late-bound caller uses as `Newest`, a newer one of the same object: a script
+// that holds the object as the older (the root hands out the oldest) reaches every method all the same. `Owner` is the
+// class, which has the face of `Newest`.
+template <class I, class Newest, class Owner>
+class CDualAsNewest : public CFace<I> {
+public:
+    static constexpr bool kReportsErrors = true;
+
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override { return NewestFace().GetTypeInfoCount(count); }
+    STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override
+    {
+        return NewestFace().GetTypeInfo(index, locale, info);
+    }
+    STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override
+    {
+        return NewestFace().GetIDsOfNames(iid, names, count, locale, ids);
+    }
+    STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD kind, DISPPARAMS* arguments, VARIANT* result,
+                        EXCEPINFO* error, UINT* badArgument) override
+    {
+        return NewestFace().Invoke(id, iid, locale, kind, arguments, result, error, badArgument);
+    }
+
+private:
+    Newest& NewestFace() { return static_cast<Owner&>(*this); }
 };

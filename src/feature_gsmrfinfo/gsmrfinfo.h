@@ -2,23 +2,13 @@
 #pragma once
 
 #include "com/connection_points.h"
+#include "com/rf_info_faces.h"
 #include "kv_common/gsm_feature_base.h"
 #include "kv_common/product_api_feature.h"
 #include "kv_productinformation_clientimpl/product_detection_client.h"
 
 #include <optional>
 #include <vector>
-
-// The two interfaces mean different things by Refresh, so each face passes it on under a name of its own.
-class IGsmRfInfoForwardingShim : public CDual<IGsmRfInfo> {
-    STDMETHODIMP Refresh() final { return UpdateBandList(); }
-    virtual HRESULT UpdateBandList() = 0;
-};
-
-class IGsmRfInfo2ForwardingShim : public CDualWithoutErrorInfo<IGsmRfInfo2> {
-    STDMETHODIMP Refresh() final { return UpdateBandListAndDspVersion(); }
-    virtual HRESULT UpdateBandListAndDspVersion() = 0;
-};
 
 class CGsmRfInfo final : public CProductApiFeature<CGsmRfInfo, IGsmRfInfoForwardingShim, IGsmRfInfo2ForwardingShim,
                                                    CConnectionPointContainer>,

@@ -2,8 +2,8 @@
 // class for each RF chip, all with one implementation; what a chip does differently stands in its table.
 #pragma once
 
+#include "communicationstream/frame.h"
 #include "feature_gsmrxsequence/gsmrxseqparameters.h"
-#include "kv_common/communicationstream/frame.h"
 #include "kv_common/product_api_feature.h"
 #include "kv_common/security_check_client.h"
 #include "kv_productinformation_clientimpl/product_detection_client.h"

@@ -1,9 +1,9 @@
 // Reading the DSP's reply to an Rx tuning sequence, and the numbers that go into the request.
 #pragma once
 
+#include "communicationstream/frame.h"
 #include "diagnostics/hresult.h"
 #include "feature_gsmrxsequence/rx_chips.h"
-#include "kv_common/communicationstream/frame.h"
 
 #include <optional>
 #include <vector>

@@ -2,7 +2,7 @@
 // hold them (five 16-bit registers). A setting beyond what the modulator can take is clamped to its limit.
 #pragma once
 
-#include "kv_common/communicationstream/frame.h"
+#include "communicationstream/frame.h"
 
 #include <optional>
 

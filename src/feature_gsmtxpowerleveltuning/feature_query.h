@@ -1,8 +1,8 @@
 // The DSP's answer to the question whether it has the GSM feature that the Tx power level tuning asks about.
 #pragma once
 
+#include "communicationstream/frame.h"
 #include "diagnostics/exceptions.h"
-#include "kv_common/communicationstream/frame.h"
 
 // What the common DSP test server is asked for.
 inline constexpr std::uint32_t kGsmFeatureInformation = 0x10;

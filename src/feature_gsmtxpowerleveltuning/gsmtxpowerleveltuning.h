@@ -2,6 +2,7 @@
 // worked out from them. One implementation serves every RF chip; each class below is a name and a chip.
 #pragma once
 
+#include "com/dual.h"
 #include "feature_gsmtxpowerleveltuning/coefficients.h"
 #include "kv_common/gsm_feature_base.h"
 #include "kv_common/product_api_feature.h"
@@ -15,35 +16,9 @@ struct CTxPowerClass {
     const CTxPowerChip& chip;
 };
 
-// The face of an older interface, which a late-bound caller uses as the newest: the root hands out the oldest, and
-// a script that holds it should reach every method all the same. `Owner` is the class, which has the newest face.
-template <class I, class Owner>
-class CDualAsNewest : public CFace<I> {
-public:
-    static constexpr bool kReportsErrors = true;
-
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override { return Newest().GetTypeInfoCount(count); }
-    STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override
-    {
-        return Newest().GetTypeInfo(index, locale, info);
-    }
-    STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override
-    {
-        return Newest().GetIDsOfNames(iid, names, count, locale, ids);
-    }
-    STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD kind, DISPPARAMS* arguments, VARIANT* result,
-                        EXCEPINFO* error, UINT* badArgument) override
-    {
-        return Newest().Invoke(id, iid, locale, kind, arguments, result, error, badArgument);
-    }
-
-private:
-    IGsmTxPowerLevelTuning3& Newest() { return static_cast<Owner&>(*this); }
-};
-
 class CTxPowerLevelTuning;
-using CTxPowerLevelTuningFace = CDualAsNewest<IGsmTxPowerLevelTuning, CTxPowerLevelTuning>;
-using CTxPowerLevelTuning2Face = CDualAsNewest<IGsmTxPowerLevelTuning2, CTxPowerLevelTuning>;
+using CTxPowerLevelTuningFace = CDualAsNewest<IGsmTxPowerLevelTuning, IGsmTxPowerLevelTuning3, CTxPowerLevelTuning>;
+using CTxPowerLevelTuning2Face = CDualAsNewest<IGsmTxPowerLevelTuning2, IGsmTxPowerLevelTuning3, CTxPowerLevelTuning>;
 
 class CTxPowerLevelTuning : public CProductApiFeature<CTxPowerLevelTuning, IGsmTxPowerLevelTuning3,
                                                       CTxPowerLevelTuning2Face, CTxPowerLevelTuningFace>,

@@ -1,8 +1,8 @@
 // Tuning values as fields of a permanent-memory record: big-endian numbers of 1, 2 or 4 bytes.
 #pragma once
 
+#include "communicationstream/frame.h"
 #include "feature_hidden_gsmpermupdate/index_tables.h"
-#include "kv_common/communicationstream/frame.h"
 
 // A field takes what it can hold as a signed or as an unsigned number.
 bool FitsField(double value, std::uint32_t size);

@@ -2,7 +2,7 @@
 // here byte by byte.
 #pragma once
 
-#include "kv_common/communicationstream/frame.h"
+#include "communicationstream/frame.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The Dxr Tx tuning's records in the phone's permanent memory, built whole. Every word is big-endian.
 #pragma once
 
+#include "communicationstream/frame.h"
 #include "feature_igsmdxrtxtuning/dxr_calculation.h"
-#include "kv_common/communicationstream/frame.h"
 
 #include <array>
 #include <optional>

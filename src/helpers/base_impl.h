@@ -1,9 +1,9 @@
 // The base of every generated message class, the checks behind its getters, and the one way it fails.
 #pragma once
 
+#include "communicationstream/message.h"
 #include "diagnostics/exceptions.h"
 #include "diagnostics/inserts.h"
-#include "kv_common/communicationstream/message.h"
 
 #include <compare>
 

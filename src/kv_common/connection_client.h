@@ -2,7 +2,7 @@
 #pragma once
 
 #include "com/event_subscription.h"
-#include "kv_common/communicationstream/stream.h"
+#include "communicationstream/stream.h"
 #include "kv_common/subsystem_access.h"
 
 class CConnectionClientImpl {

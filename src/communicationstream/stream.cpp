@@ -1,4 +1,4 @@
-#include "kv_common/communicationstream/stream.h"
+#include "communicationstream/stream.h"
 
 #include "diagnostics/boundary.h"
 

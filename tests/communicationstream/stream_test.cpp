@@ -1,5 +1,5 @@
 // A stream, through the loaded communication library, against the simulated phone.
-#include "kv_common/communicationstream/stream.h"
+#include "communicationstream/stream.h"
 
 #include "diagnostics/boundary.h"
 #include "link/connection.h"

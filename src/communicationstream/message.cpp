@@ -1,4 +1,4 @@
-#include "kv_common/communicationstream/message.h"
+#include "communicationstream/message.h"
 
 #include "diagnostics/error_report.h"
 

@@ -1,9 +1,9 @@
 // One registered client of the communication library: the only way to the phone.
 #pragma once
 
-#include "kv_common/communicationstream/cmn_vtp_dll.h"
-#include "kv_common/communicationstream/heap.h"
-#include "kv_common/communicationstream/message.h"
+#include "communicationstream/cmn_vtp_dll.h"
+#include "communicationstream/heap.h"
+#include "communicationstream/message.h"
 #include "platform/lock.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "kv_common/communicationstream/frame.h"
+#include "communicationstream/frame.h"
 
 #include <algorithm>
 

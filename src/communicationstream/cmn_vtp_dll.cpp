@@ -1,4 +1,4 @@
-#include "kv_common/communicationstream/cmn_vtp_dll.h"
+#include "communicationstream/cmn_vtp_dll.h"
 
 #include "diagnostics/boundary.h"
 #include "platform/registry.h"

@@ -1,4 +1,4 @@
-#include "kv_common/communicationstream/heap.h"
+#include "communicationstream/heap.h"
 
 #include "diagnostics/error_report.h"
 #include "platform/text.h"

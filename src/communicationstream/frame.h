@@ -2,7 +2,7 @@
 // Every number in a frame is big-endian.
 #pragma once
 
-#include "kv_common/communicationstream/counting_ptr.h"
+#include "communicationstream/counting_ptr.h"
 
 #include <array>
 #include <cstdint>

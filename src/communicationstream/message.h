@@ -1,9 +1,9 @@
 // What a stream sends and receives, and the plain message in which a feature builds or reads a frame by hand.
 #pragma once
 
+#include "communicationstream/frame.h"
 #include "diagnostics/hresult.h"
 #include "diagnostics/log.h"
-#include "kv_common/communicationstream/frame.h"
 
 namespace Oxv::Communication {
 

@@ -1,4 +1,4 @@
-#include "kv_common/communicationstream/frame.h"
+#include "communicationstream/frame.h"
 
 #include "diagnostics/library_paths.h"
 #include "platform/library.h"
