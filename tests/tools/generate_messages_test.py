@@ -9,7 +9,10 @@ from tool_case import ToolCase, run
 SERVER = """\
 server Test resource=1 version=1.0 sub_block_id=8 refusal_sites=1,2,3
 refusal CNotIdentified id=240 sub_id=1
+    u8 NotServedMessageid
+    u8 NotServedSubmessageid
 refusal CNotReachable id=240 sub_id=20
+    u8 NotDeliveredMessageid
 refusal CNotAuthenticated id=240 sub_id=23
 subblock CSbFirst id=1
     length 8
@@ -28,7 +31,7 @@ REFUSALS = [
     ("response CR id=3\n    count 24\n    u8[] Levels\n", 2, "count 24: the width must be 8, 16 or 32"),
     ("subblock CSbThird id=3\n    length 64\n", 2, "length 64: the width must be 8, 16 or 32"),
     ("request CQ id=3\n    u8 Band\n    u16[] Channels\n", 3, "'u16[] Channels' has no count before it"),
-    ("response CR id=3\n    fill 8\n    any CSbFirst\n    any CSbSecond\n", 3, "'any CSbFirst CSbSecond' has no count"),
+    ("response CR id=3\n    fill 8\n    any CSbFirst\n    any CSbSecond\n", 3, "'any CSbFirst' has no count"),
     ("response CR id=3\n    u24 Level\n", 2, "cannot read the field 'u24 Level'"),
     ("response CR id=3\n    u8 Band\n    u16 Data\n", 3, "a field named Data would meet the GetData()"),
     ("result CLevel\n    u16 Level\nrequest CQ id=3\n    CLevel[2] Levels\n", 4, "CQ is sent, and CLevel is a result"),
@@ -55,7 +58,7 @@ REFUSALS = [
     ("request CQ0 id=4\nrequest CQ id=3\n    CQ0 Inner\n", 3, "'CQ0 Inner' names CQ0, a request"),
     ("record CX\n    u8 Level\nresponse CR id=3\n    count 8\n    any CX\n", 5, "names CX, which is no subblock"),
     ("subblock CSbThird id=1\n    length 8\n    fill 16\nresponse CR id=3\n    count 8\n    any CSbFirst\n"
-     "    any CSbThird\n", 6, "names CSbFirst and CSbThird, which have the same id"),
+     "    any CSbThird\n", 7, "names CSbFirst and CSbThird, which have the same id"),
     ("response CR id=3\n    count 8\n    any CSbFirst\n    u8 Level\n    any CSbSecond\n", 5,
      "'any CSbSecond' stands apart from the run of any lines above"),
     ("response CR id=3\n    u8 Level\n    s16 Level\n", 3, "m_Level stands for a field above already"),
@@ -65,7 +68,7 @@ REFUSALS = [
     # Lines that stand where none may.
     ("server Again resource=1 version=1.0 refusal_sites=1,2,3\n", 1, "a description has one server line"),
     ("include missing.kpl\n", 1, "cannot read missing.kpl"),
-    ("include test.kpl\n", 1, "test.kpl includes itself"),
+    ("include test.kpl\n", 1, "test.kpl includes test.kpl again"),
 ]
 
 # Whole descriptions that are refused, the line, and the words.
@@ -77,7 +80,7 @@ WHOLE_REFUSALS = [
      "sub_block_id 12: the width must be 8, 16 or 32"),
     (SERVER.replace(" sub_block_id=8", "").replace("subblock CSbFirst id=1\n    length 8\n    fill 16\n", "")
      .replace("subblock CSbSecond id=2\n    length 8\n    fill 16\n", "")
-     + "response CR id=3\n    count 8\n    any CSbFirst\n", 7, "the server has no sub_block_id"),
+     + "response CR id=3\n    count 8\n    any CSbFirst\n", 10, "the server has no sub_block_id"),
     (SERVER.replace("refusal CNotAuthenticated id=240 sub_id=23\n", ""), 1, "the server has 2 refusal classes, not 3"),
 ]
 
