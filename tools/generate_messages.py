@@ -738,7 +738,9 @@ def read_lines(path, where=None, reading=()):
         is_field, words = line[:1] in (" ", "\t"), line.split()
         line = " " * is_field + " ".join(words)
         if words[:1] == ["include"]:
-            if is_field or len(words) != 2:
+            if is_field:
+                raise DescriptionError("an include line starts in the first column, between classes", here)
+            if len(words) != 2:
                 raise DescriptionError("an include line names one file: include <file>", here)
             included, read = read_lines(path.parent / words[1], here, reading)
             lines += [(here, None, False), *[(each, text, False) for each, text, _ in included], (here, None, False)]
@@ -758,7 +760,7 @@ def parse(path):
                 if owner:
                     owner.finish()
                 owner = None
-            if not server and not (line or "").startswith("server "):
+            if not server and (line or "").split(" ")[0] != "server":
                 raise DescriptionError("the first line of a description is its server line")
             if line is None:
                 continue
