@@ -1,25 +1,43 @@
-"""Writes the C++ message classes of one phone server: generate_messages.py <server>.kpl <output without ending>
+"""Writes the C++ message classes of one phone server.
 
-A description is UTF-8 text; a byte-order mark at its start is passed over. `#` starts a comment that runs to the end
-of its line, and a line with nothing else is passed over. Numbers are decimal, widths are in bits, and a version is
-<major>.<minor>, each 0 to 65535. Each line is one of those below, standing where it says; anything else stops the
-build with the file and line and what is wrong, so that what the generator accepts builds classes that write and read
-just what their lines say.
+    generate_messages.py [--macros <file>] <server>.kpl <output without ending>
+
+It writes <output>.h and <output>.cpp, and <output>.d, which names every file that it read, so that the build makes
+them again when any of those changes. The macros are those that the compiler's headers define, as `-dM -E` lists
+them: no name that the code takes from the description is one of them, since a header that a feature includes first
+would replace it.
+
+A description is UTF-8 text; a byte-order mark at its start is passed over. Its lines end at LF (or CR LF), and only
+there. `#` starts a comment that runs to the end of its line, and a line with nothing else is passed over. Outside
+comments a line holds printable ASCII, and its blanks are spaces and tabs. Numbers are decimal, in the digits 0 to 9;
+widths are in bits, and a version is <major>.<minor>, the major 0 to 255 (from 256.0 on, the ids of versioned
+sub-blocks are free to mean something else) and the minor 0 to 65535. Each line is one of those below, standing where
+it says; anything else stops the build with the file and line and what is wrong, so that what the generator accepts
+builds classes that write and read just what their lines say.
+
+A name is ASCII: letters, digits and _, with no __ in it. No name, nor member or accessor made from it, is a keyword
+of C++ or a macro of the headers, and no class or server is named like what the generated code uses from the helpers
+(CBaseImpl, CheckPresent, Frame, std and the like).
 
 Lines that start in the first column:
 
     server <Namespace> resource=<n> version=<version> [sub_block_id=<width>] refusal_sites=<n>,<n>,<n>
-        The first line of the description, and its only server line. The resource is 0 to 255. Without a sub_block_id
-        (8, 16 or 32) the server has no sub-blocks. The sites are those of the checks for its three refusals, in the
-        order of its refusal classes, of which it has three: CheckRefusals in messages/refusals.h tries them so.
+        The first line of the description itself, and its only server line. The namespace is the file's name, its
+        words in capitals: gsm_dsp_test.kpl serves GsmDspTest, so no two descriptions share one. The resource is 0
+        to 255. Without a sub_block_id (8, 16 or 32) the server has no sub-blocks. The sites are those of the checks
+        for its three refusals, in the order of its refusal classes, of which it has three: CheckRefusals in
+        messages/refusals.h tries them so.
     include <file>
-        The lines of <file>, named from the folder of this one, in its place. It stands between classes and holds
-        whole classes; a file does not include itself.
+        The lines of <file>, named from the folder of this one, in its place. It stands after the server line, between
+        classes, and holds whole classes; no file includes itself, nor one that includes it.
     <kind> <Class> [<key>=<value> ...]
         A class, before its first use. Its name is C and a capital, then letters, digits and _. The kinds:
             request     is sent; has setters, and a constructor that takes all its numbers
-            response    is received; has getters, and recognises the server's refusals
-            refusal     a response that looks for no refusals
+            response    is received; has getters, and recognises the server's refusals. Its id and sub_id are not
+                        those of a refusal, which CheckRefusals would raise in its place.
+            refusal     a response that looks for no refusals; id=240, that of the messages which all servers share,
+                        and a sub_id of its own. CheckRefusals reads NotServedMessageid and NotServedSubmessageid of
+                        the first, and NotDeliveredMessageid of the second: those are numbers with getters.
             subblock    has an id and a length; is sent or received inside a message
             record      has neither; is sent or received inside a message
             result      a record that is only received: has getters and an encoder, but no setters
@@ -28,15 +46,17 @@ Lines that start in the first column:
                             fits in the server's sub_block_id
             sub_id=<n>      a request, response or refusal may have one, 0 to 255: the id that follows the message id
             version=<version>   a request, response or refusal may have one: that of its messages, for the server's
-            since=<version> any class: the first version that has it. A name that ends in _<major>_<minor>, three
-                            digits each (X_005_020), says so too; where both stand, they agree.
+            since=<version> any class but a request: the first version that has it, no later than the version of its
+                            messages (its own, or the server's). A name that ends in _<major>_<minor>, three digits
+                            each (X_005_020), says so too; where both stand, they agree.
             site=<n>        the number in the location text of the check of that first version: a class that has a
                             first version has one, and no other class has
 
 Below a class, indented, stands a line for each of its fields, in the order of the wire. A field's name is a letter,
-then letters, digits and _; one that starts with _ gets neither setter nor getter. No two fields of a class give the
-same member or accessor. Every message has accessors of its own for Data, Type, KplVersion and TimeStamp, so no
-field is named so, but for a list named Data, whose getter takes an index.
+then letters, digits and _; a number whose name starts with _ gets neither setter nor getter, and is not optional in
+a class that a request sends. No two fields of a class give the same member or accessor. Every message has accessors
+of its own for Data, Type, KplVersion and TimeStamp, so no field is named so, but for a list named Data, whose getter
+takes an index.
 
     u16 Name [optional | = <default>]
         A number: u (unsigned) or s (signed), of 8, 16 or 32 bits. The default fits in them. An optional one must be
@@ -44,7 +64,7 @@ field is named so, but for a list named Data, whose getter takes an index.
     u16[] Name, CRecord[] Name
         A list of unsigned numbers of 8, 16 or 32 bits, or of a record or result, as many as the count says.
     u16[<n>] Name, CRecord[<n>] Name
-        Exactly n of them, n at least 1; no count.
+        Exactly n of them, n from 1 to 65535; no count.
     CRecord Name
         One record or result.
     any CSubBlock ...
@@ -52,18 +72,21 @@ field is named so, but for a list named Data, whose getter takes an index.
         The server has a sub_block_id. `any` lines in a row are one run, and a class has one run at most.
     count <width>
         8, 16 or 32: the number of items of each list and of the `any` run after it, of which there is at least one.
-        A class has one count at most. Lists that share it are sent with the size of the last one.
+        A class has one count at most. Lists that share it are as long as each other: the encoder refuses them
+        otherwise.
     length <width>
         8, 16 or 32: a sub-block's length in bytes. Every subblock has one, and no other class has. A 32-bit length
-        is read; the encoder refuses to write one.
+        is read; the encoder refuses to write one, so no request sends a sub-block that has one.
     fill <width>
-        Zero bytes: a multiple of 8, at least 8.
+        Zero bytes: a multiple of 8, at least 8, and no more than a frame holds.
     align 32
         Zero bytes up to a multiple of four, from the start of the class.
 
-A record field names a record or result above it; a class that is sent (request, subblock, record) holds no result,
-which has no setters. A subblock whose fields are all of a fixed size is a multiple of four bytes long, and its
-length holds that size.
+A record field, a list of records and an `any` line name classes above their own class, so that no class holds
+itself and the description alone decides how deep a decode goes; a class that is sent (request, subblock, record)
+holds no result, which has no setters. A subblock is a multiple of four bytes long: one whose fields are all of a
+fixed size comes to one, and its length holds that size; one with lists ends on a multiple of four (with align 32,
+say). A message's fixed fields fit in a frame, whose length counts at most 65535 bytes.
 """
 
 import re
@@ -74,23 +97,51 @@ from pathlib import Path
 WIDTHS = (8, 16, 32)
 KINDS = ("request", "response", "refusal", "subblock", "record", "result")
 MESSAGES = ("request", "response", "refusal")
-# The keys that each kind of class takes, and those of them that it must have.
-KEYS = {kind: ("id", "sub_id", "version", "since", "site") for kind in MESSAGES} | {
+# The keys that each kind of class takes, and those of them that it must have. A request is sent, and nothing checks
+# a version on the way out.
+KEYS = {kind: ("id", "sub_id", "version", "since", "site") for kind in ("response", "refusal")} | {
+    "request": ("id", "sub_id", "version"),
     "subblock": ("id", "since", "site"),
     "record": ("since", "site"),
     "result": ("since", "site"),
 }
-REQUIRED = {kind: ("id",) for kind in (*MESSAGES, "subblock")}
+REQUIRED = {kind: ("id",) for kind in (*MESSAGES, "subblock")} | {"refusal": ("id", "sub_id")}
 SERVER_KEYS = ("resource", "version", "sub_block_id", "refusal_sites")
 SERVER_REQUIRED = ("resource", "version", "refusal_sites")
-# CheckRefusals tries a server's refusals, one site for each.
+# CheckRefusals tries a server's refusals, one site for each, among the messages that all servers share, and reads
+# these getters of each.
 REFUSALS = 3
+COMMON_MESSAGE_ID = 240
+REFUSAL_GETTERS = (("NotServedMessageid", "NotServedSubmessageid"), ("NotDeliveredMessageid",), ())
+ORDINALS = ("first", "second", "third")
 LARGEST_SITE = 2**31 - 1  # kUnit.At() takes an int
 LARGEST_VERSION_PART = 2**16 - 1  # CKplVersion holds two 16-bit halves
+LARGEST_MAJOR = 255  # the decoder's kNextProtocol is 256.0
+LARGEST_FIXED = 65535
+# The length field of a frame counts the bytes after it; in front of a message's fields stand the header, the
+# transaction id and the ids.
+FRAME_LENGTH_BITS, UNCOUNTED_BYTES, HEADER_BYTES = 16, 6, 9
+LARGEST_FRAME_BITS = 8 * (2**FRAME_LENGTH_BITS - 1 + UNCOUNTED_BYTES)
 # The accessors that every message has of its own; a list may be named Data, for its getter takes an index.
 OWN_NAMES = ("Data", "Type", "KplVersion", "TimeStamp")
-# The classes that the generated code names unqualified, which a class of the server's namespace would hide.
-USED_CLASSES = ("CBaseImpl", "CKplVersion", "CEncoder", "CDecoder", "CSourceUnit")
+# The names that the generated code and the headers that it includes use unqualified inside Oxv::ServerApi, which a
+# class or the server's namespace of the same name would hide or meet.
+USED_CLASSES = ("CBaseImpl", "CKplVersion", "CEncoder", "CDecoder", "CSourceUnit", "CCoderBase", "CDeferredField",
+                "CFrameCopy", "CException", "CLocation", "CInsert")
+USED_NAMES = (*USED_CLASSES, "std", "Oxv", "ServerApi", "Communication", "Frame", "Bytes", "ByteView", "SharedBytes",
+              "ECoderMode", "Inserts", "CheckPresent", "CheckIndex", "CheckVersion", "CheckRefusals", "TryDecode",
+              "RaiseError", "RaiseVersionError", "RaiseEndOfData", "DescribeError", "CheckCommonResponse", "MakeWord",
+              "NewSharedBytes", "counting_ptr")
+KEYWORDS = frozenset("""
+    alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t char32_t class compl
+    concept const consteval constexpr constinit const_cast continue co_await co_return co_yield decltype default
+    delete do double dynamic_cast else enum explicit export extern false float for friend goto if inline int long
+    mutable namespace new noexcept not not_eq nullptr operator or or_eq private protected public register
+    reinterpret_cast requires return short signed sizeof static static_assert static_cast struct switch template this
+    thread_local throw true try typedef typeid typename union unsigned using virtual void volatile wchar_t while xor
+    xor_eq""".split())
+NAME = r"[A-Za-z][A-Za-z0-9_]*"
+DIGITS = r"[0-9]+"
 
 
 class DescriptionError(Exception):
@@ -104,7 +155,7 @@ class DescriptionError(Exception):
 def number(text, largest, what):
     """The value of a decimal number from 0 to `largest`, which the generated code writes back without leading
     zeros, since C++ would read those as octal."""
-    if not re.fullmatch(r"\d+", text):
+    if not re.fullmatch(DIGITS, text):
         raise DescriptionError(f"{what} '{text}' is not a number")
     value = int(text)
     if value > largest:
@@ -119,17 +170,22 @@ def width(text, what):
 
 
 def version(text, what):
-    if not (found := re.fullmatch(r"(\d+)\.(\d+)", text)):
+    if not (found := re.fullmatch(rf"({DIGITS})\.({DIGITS})", text)):
         raise DescriptionError(f"{what}={text} is not a version <major>.<minor>")
-    return tuple(number(part, LARGEST_VERSION_PART, what) for part in found.groups())
+    major, minor = found.groups()
+    return number(major, LARGEST_MAJOR, f"{what}'s major"), number(minor, LARGEST_VERSION_PART, what)
 
 
 def version_text(parts):
     return f"{{{parts[0]}, {parts[1]}}}"
 
 
+def dotted(parts):
+    return f"{parts[0]}.{parts[1]}"
+
+
 def version_suffix(name):
-    found = re.search(r"_\d{3}_\d{3}$", name)
+    found = re.search(r"_[0-9]{3}_[0-9]{3}$", name)
     return found[0] if found else ""
 
 
@@ -139,6 +195,22 @@ def indent(lines):
 
 def function(signature, body):
     return [signature, "{", *indent(body), "}", ""]
+
+
+class Names:
+    """What a name of the description may not be in C++: a keyword, reserved, or a macro of the headers."""
+
+    macros = frozenset()
+
+    @classmethod
+    def check(cls, *names):
+        for name in names:
+            if name in KEYWORDS:
+                raise DescriptionError(f"{name} is a keyword of C++")
+            if "__" in name:
+                raise DescriptionError(f"{name} holds __, which C++ keeps for itself")
+            if name in cls.macros:
+                raise DescriptionError(f"{name} is a macro of the headers, which would replace it")
 
 
 def read_options(what, settings, keys, required):
@@ -158,9 +230,16 @@ def read_options(what, settings, keys, required):
     return options
 
 
-def read_server(name, settings):
-    if not re.fullmatch(r"[A-Za-z]\w*", name):
+def read_server(name, settings, path):
+    if not re.fullmatch(NAME, name):
         raise DescriptionError(f"the server's name '{name}' is not a C++ name")
+    # The namespace follows from the file, so that two descriptions cannot share one and meet only at the link.
+    expected = "".join(word[:1].upper() + word[1:] for word in path.stem.split("_"))
+    if name != expected:
+        raise DescriptionError(f"the server of {path.name} is named {expected}, for its file, not {name}")
+    if name in USED_NAMES:
+        raise DescriptionError(f"the server's name {name} is one that the generated code uses")
+    Names.check(name)
     options = read_options("server", settings, SERVER_KEYS, SERVER_REQUIRED)
     sites = options["refusal_sites"].split(",")
     if len(sites) != REFUSALS:
@@ -192,10 +271,11 @@ class Code:
 
 class Class:
     def __init__(self, server, kind, name, settings, known, where):
-        if not re.fullmatch(r"C[A-Z]\w*", name):
+        if not re.fullmatch(r"C[A-Z][A-Za-z0-9_]*", name):
             raise DescriptionError(f"the class name '{name}' is not C and a capital, then letters, digits and _")
         if name in known or name in USED_CLASSES:
             raise DescriptionError(f"there is a class {name} already")
+        Names.check(name)
         options = read_options(kind, settings, KEYS[kind], REQUIRED.get(kind, ()))
         self.server, self.kind, self.name, self.known, self.where = server, kind, name, known, where
         self.full_name = f"Oxv::ServerApi::{server['name']}::{name}"
@@ -209,11 +289,21 @@ class Class:
         self.read_versions(options)
 
         self.names = set()  # the members and accessors that its fields give
+        self.numbers = set()  # the names of the numbers that have getters
         self.count = None  # where its count stands, and how many lists it counts
         self.counted = 0
         self.has_any = self.has_length = False
-        # Its size while every field has a fixed one, in bits; None after the first that has none.
+        self.run = None  # the sub-blocks of the `any` run that the last lines began, by id
+        # Why a request cannot send it, with the line that says so; None while it can.
+        self.unsendable = None
+        # Its size while every field has a fixed one, in bits; None after the first that has none. Its least size,
+        # with every list empty; and its size modulo 32 bits, while that is known.
         self.bits = server["sub_block_id"] if kind == "subblock" else 0
+        self.least = self.bits
+        self.phase = self.bits % 32
+        self.room = None
+        if self.is_message:
+            self.room = LARGEST_FRAME_BITS - 8 * (HEADER_BYTES + len(self.ids_given))
 
     def read_ids(self, options):
         id_width = 8
@@ -222,6 +312,9 @@ class Class:
                 raise DescriptionError(f"{self.name} is a subblock, and the server has no sub_block_id")
             id_width = self.server["sub_block_id"]
         self.ids_given = {key: number(options[key], 2**id_width - 1, key) for key in ("id", "sub_id") if key in options}
+        if self.kind == "refusal" and self.ids_given["id"] != COMMON_MESSAGE_ID:
+            raise DescriptionError(
+                f"{self.name} is a refusal, whose id is {COMMON_MESSAGE_ID}: CheckRefusals looks at no other")
         self.version = version(options["version"], "version") if "version" in options else None
 
     def read_versions(self, options):
@@ -231,34 +324,47 @@ class Class:
             if since not in (None, named):
                 raise DescriptionError(f"since={options['since']} disagrees with the name {self.name}")
             since = named
+        if since and self.kind == "request":
+            raise DescriptionError(f"{self.name} is a request, which has no first version: nothing checks it")
         self.since = since
         if since and "site" not in options:
             raise DescriptionError(f"{self.name} has a first version, and needs site= for its check")
         if "site" in options and not since:
             raise DescriptionError(f"site= belongs to a first version, which {self.name} does not have")
         self.site = number(options["site"], LARGEST_SITE, "site") if "site" in options else None
+        # A message is decoded at its own version, and what it holds at that of the message.
+        self.decoded_at = (self.version or self.server["version"]) if self.is_message else self.server["version"]
+        self.check_since(self)
+
+    def check_since(self, held):
+        if held.since and held.since > self.decoded_at:
+            raise DescriptionError(
+                f"{held.name} is first in version {dotted(held.since)}, after {dotted(self.decoded_at)}, in which "
+                f"{self.name} is decoded: no frame could carry it")
 
     # ---- Fields
 
     def add_field(self, line, where):
+        if self.run and not line.startswith("any "):
+            self.end_run()
         if re.match(r"any |\S+\[\] ", line) and not self.count:
             raise DescriptionError(f"'{line}' has no count before it")
-        if found := re.fullmatch(r"(fill|align|count|length) (\d+)", line):
+        if found := re.fullmatch(rf"(fill|align|count|length) ({DIGITS})", line):
             self.add_layout(*found.groups(), where)
-        elif found := re.fullmatch(r"any ([\w ]+)", line):
-            self.add_sub_blocks(line, found[1].split())
-        elif found := re.fullmatch(r"([us])(8|16|32) (\w+)(?:( optional)| = (-?\d+))?", line):
-            self.add_number(*found.groups())
-        elif found := re.fullmatch(r"(?:u(8|16|32)|(C\w+))\[(\d*)\] (\w+)", line):
-            self.add_sequence(line, *found.groups())
-        elif found := re.fullmatch(r"(C\w+) (\w+)", line):
-            self.add_record(line, *found.groups())
+        elif found := re.fullmatch(rf"any ({NAME}(?: {NAME})*)", line):
+            self.add_sub_blocks(line, found[1].split(" "), where)
+        elif found := re.fullmatch(rf"([us])(8|16|32) (_?{NAME})(?:( optional)| = (-?{DIGITS}))?", line):
+            self.add_number(*found.groups(), where)
+        elif found := re.fullmatch(rf"(?:u(8|16|32)|(C{NAME}))\[({DIGITS})?\] (_?{NAME})", line):
+            self.add_sequence(line, *found.groups(), where)
+        elif found := re.fullmatch(rf"(C{NAME}) (_?{NAME})", line):
+            self.add_record(line, *found.groups(), where)
         else:
             raise DescriptionError(f"cannot read the field '{line}'")
 
     def add_layout(self, what, text, where):
         # The coders move in whole bytes, pad as a sub-block needs it, and count in the widths of numbers.
-        bits = int(text)
+        bits = number(text, LARGEST_FRAME_BITS, what) if what == "fill" else int(text)
         if what in ("fill", "align") and (bits % 8 != 0 or bits == 0):
             raise DescriptionError(f"{what} {text} is not a whole number of bytes")
         if what == "align" and bits != 32:
@@ -275,10 +381,13 @@ class Class:
             if self.has_length:
                 raise DescriptionError(f"{self.name} has a length already: a sub-block has one")
             self.has_length, self.length_bits = True, bits
+            if bits > 16:
+                self.mark_unsendable(f"its length is of {bits} bits, which the encoder does not write", where)
         if what == "align":
             self.bits = None if self.bits is None else -(-self.bits // bits) * bits
+            self.phase = 0
         else:
-            self.grow(bits)
+            self.grow(bits, bits)
         encode, decode = {
             "fill": ("encoder.WriteFiller", "decoder.SkipFiller"),
             "align": ("encoder.AlignPad", "decoder.Align"),
@@ -288,20 +397,47 @@ class Class:
         self.code.encode.append(f"{encode}({bits});")
         self.code.decode.append(f"{decode}({bits});")
 
-    def grow(self, bits):
+    def grow(self, bits, least, phase=None):
+        """Adds a field of `bits` (None when it has no fixed size), which is at least `least` long and leaves the
+        size modulo 32 bits unchanged when its `phase` is 0."""
         self.bits = None if self.bits is None or bits is None else self.bits + bits
+        self.least += least
+        if bits is not None:
+            self.phase = None if self.phase is None else (self.phase + bits) % 32
+        elif phase != 0:
+            self.phase = None
+        if self.room is not None and self.least > self.room:
+            raise DescriptionError(
+                f"{self.name} is at least {-(-self.least // 8)} bytes long from here on, and a frame holds "
+                f"{self.room // 8} after its header and ids")
 
-    def add_number(self, sign, width_text, name, optional, default):
+    def mark_unsendable(self, why, where):
+        """Notes why a request cannot send the class, which a request itself cannot have."""
+        if self.kind == "request":
+            raise DescriptionError(f"{self.name} is a request, and {why}")
+        self.unsendable = self.unsendable or (why, where)
+
+    def hold(self, held):
+        """Takes in what a field's class brings: its first version, and whether a request can send it."""
+        self.check_since(held)
+        if held.unsendable:
+            why, where = held.unsendable
+            self.mark_unsendable(f"{held.name} cannot be sent, for {why} ({where})", where)
+
+    def add_number(self, sign, width_text, name, optional, default, where):
         bits = int(width_text)
-        self.grow(bits)
+        self.grow(bits, bits)
         slot, coding = ("std::int32_t", "Signed") if sign == "s" else ("std::uint32_t", "Unsigned")
         lowest, highest = (-(2 ** (bits - 1)), 2 ** (bits - 1) - 1) if sign == "s" else (0, 2**bits - 1)
         if default is not None and not lowest <= int(default) <= highest:
             raise DescriptionError(f"the default {default} of {name} is not from {lowest} to {highest}")
-        self.check_form(name)
-        is_named, name = not name.startswith("_"), name.lstrip("_")
+        is_named, name = not name.startswith("_"), name.removeprefix("_")
+        Names.check(name)
         if is_named:
             self.check_name(name)
+            self.numbers.add(name)
+        elif optional and self.is_sent:
+            self.mark_unsendable(f"'_{name}' is optional, and has no setter that would make it present", where)
         self.claim(f"m_{name}", *([f"m_has{name}"] if optional else []), *([f"Set{name}", f"Get{name}"] * is_named))
         code = self.code
         code.members.append(f"{slot} m_{name} = {0 if default is None else int(default)};")
@@ -319,9 +455,13 @@ class Class:
             code.setters += function(f"void Set{name}({slot} value)", [f"m_{name} = value;", *mark])
             code.getters += function(f"{slot} Get{name}() const", [*check, f"return m_{name};"])
 
-    def check_form(self, name):
-        if not re.fullmatch(r"_?[A-Za-z]\w*", name):
-            raise DescriptionError(f"the field name '{name}' is not a letter, then letters, digits and _")
+    def check_accessed(self, name):
+        """A record or list has a setter and a getter, which a name that starts with _ would deny it."""
+        if name.startswith("_"):
+            raise DescriptionError(
+                f"'{name}' starts with _, which only a number may: a record or list is set and read through its "
+                "accessors (use fill for bytes that mean nothing)")
+        Names.check(name)
 
     def check_name(self, name, is_list=False):
         # Its getter would differ from the frame's GetData() by const alone, and its setter would sit by SetData();
@@ -332,6 +472,7 @@ class Class:
 
     def claim(self, *names):
         """Takes the members and accessors of a field, which no other field of the class may give."""
+        Names.check(*names)
         for name in names:
             if name in self.names:
                 raise DescriptionError(f"{name} stands for a field above already")
@@ -339,6 +480,8 @@ class Class:
 
     def record_class(self, record, line):
         """The class of a record field: a record or result above, which a class that is sent can encode."""
+        if record == self.name:
+            raise DescriptionError(f"'{line}' names {record} itself: a field names a class above its own")
         found = self.known.get(record)
         if not found:
             raise DescriptionError(f"'{line}' names {record}, which no class above is")
@@ -346,11 +489,13 @@ class Class:
             raise DescriptionError(f"'{line}' names {record}, a {found.kind}: a field holds a record or result")
         if self.is_sent and found.kind == "result":
             raise DescriptionError(f"{self.name} is sent, and {record} is a result, which has no setters")
+        self.hold(found)
         return found
 
-    def add_record(self, line, record, name):
-        self.grow(self.record_class(record, line).bits)
-        self.check_form(name)
+    def add_record(self, line, record, name, where):
+        held = self.record_class(record, line)
+        self.grow(held.bits, held.least, held.phase)
+        self.check_accessed(name)
         self.check_name(name)
         getter = f"Get{name}{version_suffix(record)}"
         self.claim(f"m_{name}", f"m_has{name}", f"Set{name}", getter)
@@ -368,17 +513,21 @@ class Class:
         self.code.before_encode.append(f"CheckPresent(m_has{name}, encoder.GetName());")
         return [f"m_has{name} = true;"], [f'CheckPresent(m_has{name}, "{self.full_name}::{getter}");']
 
-    def add_sequence(self, line, width_text, record, fixed, name):
-        item_bits = self.record_class(record, line).bits if record else int(width_text)
+    def add_sequence(self, line, width_text, record, fixed, name, where):
+        held = self.record_class(record, line) if record else None
+        item_bits = held.bits if held else int(width_text)
+        item_least = held.least if held else item_bits
+        # Items of a size in whole words leave the size modulo four bytes as it was.
+        item_phase = 0 if item_bits is not None and item_bits % 32 == 0 else None
         if fixed:
-            fixed = number(fixed, 65535, "the size")
+            fixed = number(fixed, LARGEST_FIXED, "the size")
             if fixed == 0:
                 raise DescriptionError(f"'{line}' holds nothing: a fixed list holds at least one")
-            self.grow(None if item_bits is None else fixed * item_bits)
+            self.grow(None if item_bits is None else fixed * item_bits, fixed * item_least, item_phase)
         else:
             self.counted += 1
-            self.bits = None
-        self.check_form(name)
+            self.grow(None, 0, item_phase)
+        self.check_accessed(name)
         code, size = self.code, f"m_{name}.size()"
         self.add_list(record or "std::uint32_t", name, name + version_suffix(record or ""), fixed)
         code.encode.append(f"encoder.CheckCount({fixed}, {size});" if fixed else f"encoder.Resolve(count, {size});")
@@ -389,30 +538,38 @@ class Class:
             code.encode.append(f"encoder.EncodeArray({width_text}, m_{name});")
             code.decode.append(f"decoder.DecodeArray({width_text}, m_{name}, {fixed or 'count'});")
 
-    def add_sub_blocks(self, line, classes):
-        if self.has_any:
+    def add_sub_blocks(self, line, classes, where):
+        if self.has_any and self.run is None:
             raise DescriptionError(f"'{line}' stands apart from the run of any lines above: put them together")
         width = self.server["sub_block_id"]
         if width is None:
             raise DescriptionError(f"'{line}' needs sub-block ids, and the server has no sub_block_id")
-        by_id = {}
+        if self.run is None:
+            self.run = {}
+            self.has_any = True
+            self.counted += 1
+            # Every sub-block is a whole number of words long.
+            self.grow(None, 0, 0)
         for name in classes:
+            if name == self.name:
+                raise DescriptionError(f"'{line}' names {name} itself: an any line names subblocks above its class")
             found = self.known.get(name)
             if not found or found.kind != "subblock":
                 raise DescriptionError(f"'{line}' names {name}, which is no subblock above")
-            if found.ids_given["id"] in by_id:
+            if found.ids_given["id"] in self.run:
                 raise DescriptionError(
-                    f"'{line}' names {by_id[found.ids_given['id']]} and {name}, which have the same id")
-            by_id[found.ids_given["id"]] = name
-        self.has_any = True
-        self.counted += 1
-        self.bits = None
-        for name in classes:
+                    f"'{line}' names {self.run[found.ids_given['id']]} and {name}, which have the same id")
+            self.hold(found)
+            self.run[found.ids_given["id"]] = name
             self.add_list(name, name[1:], name[1:])
-        lists = [f"m_{name[1:]}" for name in classes]
+
+    def end_run(self):
+        """Writes the coding of the run of `any` lines that has just ended."""
+        lists = [f"m_{name[1:]}" for name in self.run.values()]
+        self.run = None
         self.code.encode.append(f"encoder.Resolve(count, {' + '.join(f'{each}.size()' for each in lists)});")
         self.code.encode += [f"encoder.EncodeSubBlockList({each});" for each in lists]
-        self.code.decode.append(f"decoder.DecodeSubBlockList({width}, count, {', '.join(lists)});")
+        self.code.decode.append(f"decoder.DecodeSubBlockList({self.server['sub_block_id']}, count, {', '.join(lists)});")
 
     def add_list(self, item, name, getter, fixed=None):
         self.check_name(name, is_list=True)
@@ -428,6 +585,8 @@ class Class:
 
     def finish(self):
         """Checks what only the whole class shows."""
+        if self.run:
+            self.end_run()
         if self.count and not self.counted:
             raise DescriptionError(f"{self.name}'s count has no list after it", self.count)
         if self.kind != "subblock":
@@ -440,6 +599,25 @@ class Class:
                 raise DescriptionError(f"{self.name} is {size} bytes long: a sub-block is a multiple of four", self.where)
             if size >= 2**self.length_bits:
                 raise DescriptionError(f"{self.name} is {size} bytes long, more than its length holds", self.where)
+            return
+        if self.phase != 0:
+            raise DescriptionError(
+                f"{self.name} has lists, and may not end on a multiple of four bytes: end it with align 32", self.where)
+        if self.least // 8 >= 2**self.length_bits:
+            raise DescriptionError(
+                f"{self.name} is at least {self.least // 8} bytes long, more than its length holds", self.where)
+
+    def check_refusal(self, ordinal, getters, refusals):
+        """That CheckRefusals can use it as the server's refusal in that place."""
+        if self.ids_given.get("sub_id") in refusals:
+            raise DescriptionError(
+                f"{self.name} has the sub_id of {refusals[self.ids_given['sub_id']]}, "
+                "which CheckRefusals would take in its place", self.where)
+        refusals[self.ids_given["sub_id"]] = self.name
+        if missing := [name for name in getters if name not in self.numbers]:
+            raise DescriptionError(
+                f"{self.name} is the {ordinal} refusal, of which CheckRefusals reads Get{missing[0]}(): "
+                f"it needs a number named {missing[0]}", self.where)
 
     # ---- The class
 
@@ -529,57 +707,76 @@ class Class:
                 + (self.version_check() if self.since else []))
 
 
+def chain(reading, path):
+    return " includes ".join(each.name for each in (*reading, path))
+
+
 def read_lines(path, where=None, reading=()):
-    """The lines that say something, each with its file and number, and a run of `any` lines as one. An included
-    file's lines come between two empty ones (None), which end the class above."""
-    if path.resolve() in reading:
-        raise DescriptionError(f"{path.name} includes itself", where)
+    """The lines that say something, each with its file and number and whether it stands in the description itself,
+    with its blanks made single spaces, and the files read. An included file's lines come between two empty ones
+    (None), which end the class above."""
     try:
+        resolved = path.resolve()
+        if resolved in reading:
+            raise DescriptionError(f"{chain(reading, path)} again: no file includes one that includes it", where)
         text = path.read_bytes().decode("utf-8-sig")
-    except OSError as error:
-        raise DescriptionError(f"cannot read {path.name}: {error.strerror}", where) from error
     except UnicodeDecodeError as error:
         line = error.object[: error.start].count(b"\n") + 1
         raise DescriptionError("the text is not UTF-8", f"{path.name}:{line}") from error
-    lines = []
-    for number, line in enumerate(text.splitlines(), start=1):
-        here, line = f"{path.name}:{number}", re.sub(r"\s*#.*", "", line).rstrip()
-        if line.startswith("include"):
-            if not (found := re.fullmatch(r"include (\S+)", line)):
+    except (OSError, RuntimeError, ValueError) as error:
+        # A file that is not there, a loop of links (RuntimeError), a NUL byte in the name (ValueError).
+        reason = error.strerror if isinstance(error, OSError) and error.strerror else error
+        raise DescriptionError(f"cannot read {path.name}: {reason}", where or path.name) from error
+    reading = (*reading, resolved)
+    lines, files = [], [resolved]
+    # Only LF ends a line: Python's other line ends would put text after a comment's in a line of its own.
+    for number, line in enumerate(text.removesuffix("\n").split("\n") if text else [], start=1):
+        here = f"{path.name}:{number}"
+        line = re.sub(r"#.*", "", line.removesuffix("\r")).rstrip(" \t")
+        if found := re.search(r"[^\x20-\x7e\t]", line):
+            raise DescriptionError(f"U+{ord(found[0]):04X} is no character of the notation", here)
+        is_field, words = line[:1] in (" ", "\t"), line.split()
+        line = " " * is_field + " ".join(words)
+        if words[:1] == ["include"]:
+            if is_field:
+                raise DescriptionError("an include line starts in the first column, between classes", here)
+            if len(words) != 2:
                 raise DescriptionError("an include line names one file: include <file>", here)
-            lines += [(here, None), *read_lines(path.parent / found[1], here, (*reading, path.resolve())), (here, None)]
-        elif lines and re.match(r"\s+any ", line) and lines[-1][1] and re.match(r"\s+any ", lines[-1][1]):
-            where_run, run = lines[-1]
-            lines[-1] = (where_run, f"{run} {line.split(maxsplit=1)[1]}")
-        elif line.strip():
-            lines.append((here, line))
-    return lines
+            included, read = read_lines(path.parent / words[1], here, reading)
+            lines += [(here, None, False), *[(each, text, False) for each, text, _ in included], (here, None, False)]
+            files += read
+        elif words:
+            lines.append((here, line, True))
+    return lines, files
 
 
 def parse(path):
-    """The server and its classes, in their order."""
+    """The server and its classes, in their order, and the files read."""
     server, classes, owner = None, {}, None
-    for where, line in read_lines(path):
+    lines, files = read_lines(path)
+    for where, line, is_own in lines:
         try:
-            if line is None or not line[0].isspace():
+            if line is None or not line.startswith(" "):
                 if owner:
                     owner.finish()
                 owner = None
+            if not server and (line or "").split(" ")[0] != "server":
+                raise DescriptionError("the first line of a description is its server line")
             if line is None:
                 continue
-            if line[0].isspace():
+            if line.startswith(" "):
                 if not owner:
                     raise DescriptionError("a field stands below its class, in the same file")
-                owner.add_field(" ".join(line.split()), where)
+                owner.add_field(line[1:], where)
                 continue
-            kind, *settings = line.split()
+            kind, *settings = line.split(" ")
             if kind == "server":
                 if server:
                     raise DescriptionError("a description has one server line, its first")
-                server = read_server(settings[0] if settings else "", settings[1:])
+                if not is_own:
+                    raise DescriptionError(f"the server line stands in {path.name}, as its first line")
+                server = read_server(settings[0] if settings else "", settings[1:], path)
                 server_line = where
-            elif not server:
-                raise DescriptionError("the first line of a description is its server line")
             elif kind in KINDS:
                 if not settings:
                     raise DescriptionError(f"the {kind} line names no class")
@@ -593,21 +790,45 @@ def parse(path):
         owner.finish()
     if not server:
         raise DescriptionError("the description has no server line", f"{path.name}:1")
-    if (refusals := sum(each.kind == "refusal" for each in classes.values())) != REFUSALS:
-        raise DescriptionError(f"the server has {refusals} refusal classes, not {REFUSALS}", server_line)
-    return server, list(classes.values())
+    refusals = [each for each in classes.values() if each.kind == "refusal"]
+    if len(refusals) != REFUSALS:
+        raise DescriptionError(f"the server has {len(refusals)} refusal classes, not {REFUSALS}", server_line)
+    by_sub_id = {}
+    for ordinal, getters, refusal in zip(ORDINALS, REFUSAL_GETTERS, refusals):
+        refusal.check_refusal(ordinal, getters, by_sub_id)
+    for each in classes.values():
+        if each.kind == "response" and each.ids_given["id"] == COMMON_MESSAGE_ID and (
+                taken := by_sub_id.get(each.ids_given.get("sub_id"))):
+            raise DescriptionError(
+                f"{each.name} has the id and sub_id of the refusal {taken}, which CheckRefusals raises in its place",
+                each.where)
+    return server, list(classes.values()), files
+
+
+def read_macros(path):
+    try:
+        text = path.read_text(encoding="utf-8", errors="replace")
+    except OSError as error:
+        raise DescriptionError(f"cannot read {path.name}: {error.strerror}", path.name) from error
+    return frozenset(re.findall(r"^#define ([A-Za-z_][A-Za-z0-9_]*)", text, re.MULTILINE))
 
 
 def main(description, unit):
-    server, classes = parse(description)
+    server, classes, files = parse(description)
 
-    def write(ending, top, body):
+    def write(ending, text):
+        try:
+            unit.with_suffix(ending).write_text(text, encoding="utf-8")
+        except OSError as error:
+            raise DescriptionError(f"cannot write {unit.name}{ending}: {error.strerror}", str(unit.parent)) from error
+
+    def write_unit(ending, top, body):
         namespace = f"namespace Oxv::ServerApi::{server['name']}"
         lines = [f"// Generated from {description.name}. Edit that file, not this one.", *top, "",
                  f"{namespace} {{", "", *body, f"}} // {namespace}", ""]
-        unit.with_suffix(ending).write_text("\n".join(lines), encoding="utf-8")
+        write(ending, "\n".join(lines))
 
-    write(".h", ["#pragma once", "", '#include "helpers/decoder.h"'], [
+    write_unit(".h", ["#pragma once", "", '#include "helpers/decoder.h"'], [
         f"inline constexpr std::uint8_t kResource = {server['resource']};", "",
         "// Raises the error of a refusal; returns for any other frame.",
         "void CheckCommonResponse(ByteView frame);", "",
@@ -616,17 +837,42 @@ def main(description, unit):
 
     refusals = ", ".join(each.name for each in classes if each.kind == "refusal")
     sites = ", ".join(f"kUnit.At({site})" for site in server["refusal_sites"])
-    write(".cpp", [f'#include "{unit.name}.h"', "", '#include "helpers/encoder.h"', '#include "messages/refusals.h"'], [
+    write_unit(".cpp", [f'#include "{unit.name}.h"', "", '#include "helpers/encoder.h"',
+                        '#include "messages/refusals.h"'], [
         f'constexpr CSourceUnit kUnit{{R"(.\\autogenerated\\{unit.name})"}};', "",
         *function("void CheckCommonResponse(ByteView frame)", [f"CheckRefusals<{refusals}>(frame, {sites});"]),
         *[line for each in classes for line in each.definition()],
     ])
 
+    def escaped(path):
+        return re.sub(r"([ #$\\])", r"\\\1", str(path))
+
+    write(".d", f"{escaped(unit.with_suffix('.h').resolve())}: {' '.join(escaped(each) for each in files)}\n")
+
+
+USAGE = "usage: generate_messages.py [--macros <file>] <server>.kpl <output without ending>; --help tells more"
+
+
+def run(arguments):
+    if arguments[:1] in (["--help"], ["-h"]):
+        print(__doc__, end="")
+        return 0
+    if arguments[:1] == ["--macros"] and len(arguments) > 1:
+        macros, arguments = Path(arguments[1]), arguments[2:]
+    else:
+        macros = None
+    if len(arguments) != 2 or any(each.startswith("-") for each in arguments):
+        print(USAGE, file=sys.stderr)
+        return 2
+    try:
+        if macros:
+            Names.macros = read_macros(macros)
+        main(*map(Path, arguments))
+    except DescriptionError as error:
+        print(f"{error.where}: {error}", file=sys.stderr)
+        return 1
+    return 0
+
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    try:
-        main(*map(Path, sys.argv[1:]))
-    except DescriptionError as error:
-        sys.exit(f"{error.where}: {error}")
+    sys.exit(run(sys.argv[1:]))

@@ -84,6 +84,14 @@ CDeferredField CEncoder::BeginDeferred(unsigned width)
 
 void CEncoder::Resolve(CDeferredField field, std::size_t value)
 {
+    if (m_count && *m_count != value)
+        RaiseError(kUnit.At(767), SERVER_E_RECORD_COUNT, {GetName(), *m_count, value});
+    m_count = value;
+    Fill(field, value);
+}
+
+void CEncoder::Fill(CDeferredField field, std::size_t value)
+{
     const std::size_t lastByte = field.offset + (field.width - 1) / 8;
     if (lastByte >= GetSize())
         RaiseError(kUnit.At(563), SERVER_E_PLACEHOLDER_OFFSET, {GetName(), lastByte, GetSize()});
@@ -111,14 +119,14 @@ void CEncoder::Finish()
         const std::size_t length = size - Frame::kUncountedBytes;
         if (!FitsUnsigned(kFrameLength.width, length))
             RaiseError(kUnit.At(704), SERVER_E_FRAME_TOO_LONG, {GetName(), length / kBytesPerKilobyte});
-        Resolve(kFrameLength, length);
+        Fill(kFrameLength, length);
     } else if (IsSubBlockMode()) {
         if (size % kSubBlockAlignment != 0)
             RaiseError(kUnit.At(714), SERVER_E_SUB_BLOCK_ALIGNMENT, {GetName(), size});
         if (!FitsUnsigned(m_subBlockLength.width, size))
             RaiseError(kUnit.At(m_subBlockLength.width == 8 ? 720 : 729), SERVER_E_SUB_BLOCK_TOO_LONG,
                        {GetName(), size});
-        Resolve(m_subBlockLength, size);
+        Fill(m_subBlockLength, size);
     }
 }
 

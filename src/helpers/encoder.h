@@ -3,6 +3,8 @@
 
 #include "helpers/coder_base.h"
 
+#include <optional>
+
 namespace Oxv::ServerApi {
 
 // The placeholder of a count or a length that is known only later.
@@ -31,6 +33,8 @@ public:
 
     void BeginSubBlockLength(unsigned width);
     CDeferredField BeginDeferred(unsigned width);
+    // Fills in the count. Every list that shares it resolves it, and all must be as long as the first: the decoder
+    // reads each of them with the one count.
     void Resolve(CDeferredField field, std::size_t value);
 
     void EncodeArray(unsigned width, std::span<const std::uint32_t> values);
@@ -57,11 +61,13 @@ public:
 
 private:
     void Append(unsigned width, std::uint32_t value);
+    void Fill(CDeferredField field, std::size_t value);
     void WriteAt(CDeferredField field, std::uint32_t value);
 
     Bytes& m_buffer;
     std::size_t m_start;
     CDeferredField m_subBlockLength;
+    std::optional<std::size_t> m_count; // as the first list resolved it
 };
 
 } // namespace Oxv::ServerApi

@@ -199,8 +199,6 @@ TEST(Requests, OfTheGsmDspTestServer)
         {Encoded(With(CDspVersionReadReq(), [](auto& r) { r.SetItem(8); })), "00 00 10 F1 00 06 00 00 00 A0 08 00"},
         {Encoded(PowerSequence(2, 2)),
          "00 00 10 F1 00 1A 00 00 00 12 03 01 04 05 02 06 00 07 08 09 02 00 02 01 01 64 01 65 05 01 06 01"},
-        {Encoded(PowerSequence(2, 1)),
-         "00 00 10 F1 00 16 00 00 00 12 03 01 04 05 01 06 00 07 08 09 02 00 02 01 01 64 05 01"},
         {Encoded(MultiSlot(8)), "00 00 10 F1 00 22 00 00 00 92 00 07 01 02 03 04 05 06 FF FE 00 04 00 3F "
                                 "01 10 01 11 01 12 03 13 01 14 01 15 01 16 01 17"},
         {Encoded(RxSequence()), "00 00 10 F1 00 38 00 00 00 23 00 10 00 13 00 14 00 16 FF EE 00 20 00 00 "
@@ -232,6 +230,9 @@ TEST(Requests, RefuseWhatTheirFieldsCannotCarry)
          R"(8403001F .\helpers\encoder(704): ~Perm::CPmRecordWriteReq::GetData(), 64)"},
         {Encoded(PowerSequence(256, 1)),
          R"(8403001E .\helpers\encoder(590): ~GsmDspTest::CTestTxPwrSequence::GetData(), 8, 256)"},
+        // The lists share one count, which the decoder reads each of them with.
+        {Encoded(PowerSequence(2, 1)),
+         R"(84030028 .\helpers\encoder(767): ~GsmDspTest::CTestTxPwrSequence::GetData(), 2, 1)"},
         {Encoded(MultiSlot(9)),
          R"(84030028 .\helpers\encoder(756): ~GsmDspTest::CGTestMultiSlotRfControlReq::GetData(), 8, 9)"},
         {Encoded(With(MultiSlot(8),

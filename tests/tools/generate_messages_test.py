@@ -9,7 +9,10 @@ from tool_case import ToolCase, run
 SERVER = """\
 server Test resource=1 version=1.0 sub_block_id=8 refusal_sites=1,2,3
 refusal CNotIdentified id=240 sub_id=1
+    u8 NotServedMessageid
+    u8 NotServedSubmessageid
 refusal CNotReachable id=240 sub_id=20
+    u8 NotDeliveredMessageid
 refusal CNotAuthenticated id=240 sub_id=23
 subblock CSbFirst id=1
     length 8
@@ -28,7 +31,7 @@ REFUSALS = [
     ("response CR id=3\n    count 24\n    u8[] Levels\n", 2, "count 24: the width must be 8, 16 or 32"),
     ("subblock CSbThird id=3\n    length 64\n", 2, "length 64: the width must be 8, 16 or 32"),
     ("request CQ id=3\n    u8 Band\n    u16[] Channels\n", 3, "'u16[] Channels' has no count before it"),
-    ("response CR id=3\n    fill 8\n    any CSbFirst\n    any CSbSecond\n", 3, "'any CSbFirst CSbSecond' has no count"),
+    ("response CR id=3\n    fill 8\n    any CSbFirst\n    any CSbSecond\n", 3, "'any CSbFirst' has no count"),
     ("response CR id=3\n    u24 Level\n", 2, "cannot read the field 'u24 Level'"),
     ("response CR id=3\n    u8 Band\n    u16 Data\n", 3, "a field named Data would meet the GetData()"),
     ("result CLevel\n    u16 Level\nrequest CQ id=3\n    CLevel[2] Levels\n", 4, "CQ is sent, and CLevel is a result"),
@@ -55,17 +58,59 @@ REFUSALS = [
     ("request CQ0 id=4\nrequest CQ id=3\n    CQ0 Inner\n", 3, "'CQ0 Inner' names CQ0, a request"),
     ("record CX\n    u8 Level\nresponse CR id=3\n    count 8\n    any CX\n", 5, "names CX, which is no subblock"),
     ("subblock CSbThird id=1\n    length 8\n    fill 16\nresponse CR id=3\n    count 8\n    any CSbFirst\n"
-     "    any CSbThird\n", 6, "names CSbFirst and CSbThird, which have the same id"),
+     "    any CSbThird\n", 7, "names CSbFirst and CSbThird, which have the same id"),
     ("response CR id=3\n    count 8\n    any CSbFirst\n    u8 Level\n    any CSbSecond\n", 5,
      "'any CSbSecond' stands apart from the run of any lines above"),
     ("response CR id=3\n    u8 Level\n    s16 Level\n", 3, "m_Level stands for a field above already"),
     ("response CR id=3\n    count 8\n    u8[] Levels\n    u8 LevelsCount\n", 4, "GetLevelsCount stands for"),
     ("response CR id=3\n    count 8\n    u8[] Levels\n    count 8\n", 4, "CR has a count already"),
     ("response CR id=3\n    count 8\n", 2, "CR's count has no list after it"),
+    # A sub-block one byte longer than its 8-bit length can say.
+    ("subblock CSbThird id=3\n    length 8\n    fill 2032\n", 1, "CSbThird is 256 bytes long, more than its length"),
+    # A refusal's ids, as CheckRefusals tells refusals from replies.
+    ("response CR id=240 sub_id=20\n", 1, "CR has the id and sub_id of the refusal CNotReachable"),
+    # Names that C++ or the headers take.
+    ("request CQ id=3\n    u8 new\n", 2, "new is a keyword of C++"),
+    ("request CQ id=3\n    u8 _default\n", 2, "default is a keyword of C++"),
+    ("request CQ id=3\n    u8 A__B\n", 2, "A__B holds __"),
+    ("response CR id=3\n    u8 EOF\n", 2, "EOF is a macro of the headers"),
+    ("response CR id=3\n    u8 Message\n", 2, "GetMessage is a macro of the headers"),
+    ("record CALLBACK\n    u8 Level\n", 1, "CALLBACK is a macro of the headers"),
+    ("response CR id=3\n    u8 Lev\u2e2fel\n", 2, "U+2E2F is no character of the notation"),
+    # A class that holds itself.
+    ("record CX\n    u8 Level\n    CX Inner\n", 3, "'CX Inner' names CX itself"),
+    ("record CX\n    count 8\n    CX[] Items\n", 3, "'CX[] Items' names CX itself"),
+    ("subblock CSbThird id=3\n    length 8\n    count 8\n    any CSbThird\n    align 32\n", 4,
+     "'any CSbThird' names CSbThird itself"),
+    # First versions that no frame can carry, and none on what is sent.
+    ("response CR id=3 since=1.1 site=5\n", 1, "CR is first in version 1.1, after 1.0"),
+    ("subblock CSbThird id=3 since=2.0 site=5\n    length 8\n    fill 16\n", 1, "CSbThird is first in version 2.0"),
+    ("request CQ id=3 since=0.1 site=4\n", 1, "request takes no key 'since'"),
+    ("request CQ_000_001 id=3\n", 1, "CQ_000_001 is a request, which has no first version"),
+    # Classes that cannot be encoded.
+    ("record CX\n    fill 34359738368\n", 2, "fill 34359738368 is more than"),
+    ("request CQ id=3\n    u8 Band\n    u32[65535] Levels\n", 3, "CQ is at least 262141 bytes long"),
+    ("request CQ id=3\n    u8 _Spare optional\n", 2, "'_Spare' is optional, and has no setter"),
+    ("subblock CSbThird id=3\n    length 8\n    u8 _Spare optional\n    fill 8\nrecord CX\n    u8 Level\n"
+     "request CQ id=4\n    CX Head\n    count 8\n    any CSbThird\n", 10,
+     "CSbThird cannot be sent, for '_Spare' is optional"),
+    ("subblock CSbThird id=3\n    length 32\n    u8 Level\n    fill 16\nrequest CQ id=4\n    count 8\n"
+     "    any CSbThird\n", 7, "CSbThird cannot be sent, for its length is of 32 bits"),
+    ("subblock CSbThird id=3\n    length 8\n    count 8\n    u8[] Levels\n", 1,
+     "CSbThird has lists, and may not end on a multiple of four bytes"),
+    # Only LF ends a line, and digits are ASCII.
+    ("response CR id=3\n    u8 Level # a form feed\f    u8 Other\n    u8 Level\n", 3, "m_Level stands for"),
+    ("response CR id=3\n    u8 Level # a line separator\u2028    u8 Other\n    u8 Level\n", 3, "m_Level stands for"),
+    ("request CQ id=\u0663\n", 1, "U+0663 is no character of the notation"),
+    # Names that would have accessors, which _ denies them.
+    ("record CX\n    u8 Level\nresponse CR id=3\n    CX _Inner\n", 4, "'_Inner' starts with _"),
+    ("response CR id=3\n    count 8\n    u8[] _Levels\n", 3, "'_Levels' starts with _"),
     # Lines that stand where none may.
     ("server Again resource=1 version=1.0 refusal_sites=1,2,3\n", 1, "a description has one server line"),
     ("include missing.kpl\n", 1, "cannot read missing.kpl"),
-    ("include test.kpl\n", 1, "test.kpl includes itself"),
+    ("include test.kpl\n", 1, "test.kpl includes test.kpl again"),
+    ("include\tmissing.kpl\n", 1, "cannot read missing.kpl"),
+    ("include missing\0.kpl\n", 1, "U+0000 is no character of the notation"),
 ]
 
 # Whole descriptions that are refused, the line, and the words.
@@ -77,8 +122,29 @@ WHOLE_REFUSALS = [
      "sub_block_id 12: the width must be 8, 16 or 32"),
     (SERVER.replace(" sub_block_id=8", "").replace("subblock CSbFirst id=1\n    length 8\n    fill 16\n", "")
      .replace("subblock CSbSecond id=2\n    length 8\n    fill 16\n", "")
-     + "response CR id=3\n    count 8\n    any CSbFirst\n", 7, "the server has no sub_block_id"),
+     + "response CR id=3\n    count 8\n    any CSbFirst\n", 10, "the server has no sub_block_id"),
     (SERVER.replace("refusal CNotAuthenticated id=240 sub_id=23\n", ""), 1, "the server has 2 refusal classes, not 3"),
+    # Refusals that CheckRefusals could not use.
+    (SERVER.replace("CNotReachable id=240", "CNotReachable id=241"), 5, "CNotReachable is a refusal, whose id is 240"),
+    (SERVER.replace("CNotAuthenticated id=240 sub_id=23", "CNotAuthenticated id=240"), 7, "refusal needs sub_id="),
+    (SERVER.replace("sub_id=23", "sub_id=20"), 7, "CNotAuthenticated has the sub_id of CNotReachable"),
+    (SERVER.replace("    u8 NotDeliveredMessageid\n", ""), 5,
+     "CNotReachable is the second refusal, of which CheckRefusals reads GetNotDeliveredMessageid()"),
+    # A version that the decoder takes for a later protocol's.
+    (SERVER.replace("version=1.0", "version=256.0"), 1, "version's major 256 is more than 255"),
+    # The namespace is the file's, so that two descriptions cannot share one.
+    (SERVER.replace("server Test", "server Perm"), 1, "the server of test.kpl is named Test, for its file, not Perm"),
+]
+
+# Descriptions with files that they include, the file and line that the refusal names, and the words.
+INCLUDE_REFUSALS = [
+    ("include head.kpl\n", {"head": SERVER}, "test.kpl:1", "the first line of a description is its server line"),
+    ("include classes.kpl\n" + SERVER, {"classes": "record CX\n    u8 Level\n"}, "test.kpl:1",
+     "the first line of a description is its server line"),
+    (SERVER + "include cycle.kpl\n", {"cycle": "include test.kpl\n"}, "cycle.kpl:1",
+     "test.kpl includes cycle.kpl includes test.kpl again"),
+    (SERVER + "include fields.kpl\n", {"fields": "# no fields yet\nrecord CX\n    fill 12\n"}, "fields.kpl:3",
+     "fill 12"),
 ]
 
 # Two descriptions that must give the same code.
@@ -88,10 +154,17 @@ SAME = [
      SERVER + RUN),
     (SERVER + RUN.removesuffix("\n"), SERVER + RUN),
     ("\ufeff# the notation is the generator's\n" + SERVER + RUN, SERVER + RUN),
+    # Blanks are spaces and tabs, and lines may end in CR LF.
+    (SERVER + "response CR id=3\n\tcount 8\n    any\tCSbFirst\n    any CSbSecond\n", SERVER + RUN),
+    ((SERVER + RUN).replace("\n", "\r\n"), SERVER + RUN),
     # C++ would read a leading zero as octal.
     (SERVER + "request CQ id=010\n    u8 Level = 010\n    fill 016\n",
      SERVER + "request CQ id=10\n    u8 Level = 10\n    fill 16\n"),
 ]
+
+
+# Some of the macros that the compiler lists for the build, in its form: of the C library, and of the Windows headers.
+MACROS = "#define EOF (-1)\n#define CALLBACK __stdcall\n#define GetMessage GetMessageW\n#define _WIN32 1\n"
 
 
 def generate(folder, description, **included):
@@ -99,14 +172,15 @@ def generate(folder, description, **included):
     for name, text in included.items():
         (folder / f"{name}.kpl").write_text(text, encoding="utf-8")
     (folder / "test.kpl").write_text(description, encoding="utf-8")
-    return run("generate_messages.py", folder / "test.kpl", folder / "test_kpl")
+    (folder / "macros.txt").write_text(MACROS, encoding="utf-8")
+    return run("generate_messages.py", "--macros", folder / "macros.txt", folder / "test.kpl", folder / "test_kpl")
 
 
 class Generator(ToolCase):
-    def built(self, case, description):
+    def built(self, case, description, **included):
         """The header and the source that the description gives."""
         folder = self.folder_for(case)
-        result = generate(folder, description)
+        result = generate(folder, description, **included)
         self.assertEqual(result.returncode, 0, result.stderr)
         return [(folder / f"test_kpl{ending}").read_text(encoding="utf-8") for ending in (".h", ".cpp")]
 
@@ -123,9 +197,39 @@ class Generator(ToolCase):
                 self.assertRefused(result, f"test.kpl:{line}", words)
 
     def test_names_the_included_file_and_its_line(self):
-        result = generate(self.folder, SERVER + "include fields.kpl\n",
-                          fields="# no fields yet\nrecord CX\n    fill 12\n")
-        self.assertRefused(result, "fields.kpl:3", "fill 12")
+        for number, (description, included, where, words) in enumerate(INCLUDE_REFUSALS):
+            with self.subTest(words):
+                self.assertRefused(generate(self.folder_for(str(number)), description, **included), where, words)
+
+    def test_names_the_file_that_it_cannot_read_or_write(self):
+        (self.folder / "loop.kpl").symlink_to(self.folder / "loop.kpl")
+        cases = [
+            (generate(self.folder_for("loop"), SERVER + "include ../loop.kpl\n"), f"test.kpl:{FIRST_LINE}",
+             "cannot read loop.kpl"),
+            (run("generate_messages.py", self.folder / "missing.kpl", self.folder / "missing_kpl"), "missing.kpl",
+             "cannot read missing.kpl: No such file or directory"),
+        ]
+        (self.folder / "test.kpl").write_text(SERVER, encoding="utf-8")
+        cases.append((run("generate_messages.py", self.folder / "test.kpl", self.folder / "gone" / "test_kpl"),
+                      str(self.folder / "gone"), "cannot write test_kpl.h: No such file or directory"))
+        for result, where, words in cases:
+            with self.subTest(words):
+                self.assertRefused(result, where, words)
+
+    def test_tells_its_grammar_on_stdout(self):
+        for arguments in (["--help"], ["--help", "out"]):
+            with self.subTest(arguments):
+                result = run("generate_messages.py", *arguments)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertIn("include <file>", result.stdout)
+        self.assertFalse((self.folder / "out.h").exists())
+
+    def test_names_every_file_it_read_for_the_build(self):
+        """The build regenerates the header when any of these changes, an included file as much as the description."""
+        self.built("deps", SERVER + "include levels.kpl\n", levels="record CX\n    u8 Level\n")
+        folder = (self.folder / "deps").resolve()
+        self.assertEqual((folder / "test_kpl.d").read_text(encoding="utf-8"),
+                         f"{folder / 'test_kpl.h'}: {folder / 'test.kpl'} {folder / 'levels.kpl'}\n")
 
     def test_builds_the_same_code_without_what_means_nothing(self):
         for number, (description, plain) in enumerate(SAME):
