@@ -144,7 +144,7 @@ STDMETHODIMP CGsmTxIqTuning::WriteModulatorParams(LONG band, IGsmTxIqModulatorPa
                 // Only a record that is there is changed: the phone's own software makes them.
                 ThrowHr(Error(GSMRF_E_PERM_READ), kUnit.Here());
             }
-            if (content.size() < kRegisterBlockSize)
+            if (content.size() < kIqBlockSize)
                 ThrowHr(Error(GSMRF_E_PERM_READ), kUnit.Here());
 
             PlaceRegisters(content, settings);
