@@ -7,7 +7,11 @@
 
 #include <wkm_gsm_dsp_test_kpl.h>
 
+#include <comutil.h>
+
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 using namespace Oxv::Communication;
 using namespace Oxv::ServerApi::GsmDspTest;
@@ -21,31 +25,131 @@ constexpr CRxCollections::Create kTuningValues[kRxBandCount] = {
     &CRxCollections::Make<&IsStorableRxValue<3000, 4000>>, &CRxCollections::Make<&IsStorableRxValue<3100, 4116>>,
     &CRxCollections::Make<&IsStorableRxValue<3200, 4200>>, &CRxCollections::Make<&IsStorableRxValue<3200, 4300>>};
 
-// A number that is not finite goes nowhere.
-double ReadFinite(auto& object, auto getter, CLocation location)
+// The request that asks for the channel list has 0 in every field after the band. The encoder refuses a field that
+// was not set, and the constructor sets them all: it takes exactly this many after the band.
+constexpr std::size_t kFieldsAfterBand = 27;
+
+template <std::size_t... Field>
+CTestRxSequence ChannelListRequest(std::uint32_t tunings, std::uint32_t band, std::index_sequence<Field...>)
 {
-    const double value = ReadProperty(object, getter, location);
-    Verify(std::isfinite(value), E_INVALIDARG, location);
+    return CTestRxSequence(tunings, band, (static_cast<void>(Field), 0)...);
+}
+
+// How a field of the request is filled from its group.
+template <class Group>
+using CFieldCopy = void (*)(CTestRxSequence& request, Group& group, CLocation at);
+
+template <class Getter>
+struct CGetterOf;
+template <class Group, class Value>
+struct CGetterOf<HRESULT (STDMETHODCALLTYPE Group::*)(Value*)> {
+    using GroupType = Group;
+};
+template <auto getter>
+using GroupOf = typename CGetterOf<decltype(getter)>::GroupType;
+
+LONG AsIs(LONG value)
+{
     return value;
 }
 
-template <class Group>
-ComPtr<Group> GroupOf(CGsmRxSeqParameters& set, HRESULT (STDMETHODCALLTYPE CGsmRxSeqParameters::*getter)(Group**),
-                      CLocation location)
+std::uint32_t AfcFlag(VARIANT_BOOL doAfc)
 {
-    return Require<Group>([&](Group** out) { return (set.*getter)(out); }, location);
+    return doAfc == VARIANT_TRUE ? 1 : 0;
+}
+
+// The property, converted; a level or an accuracy that is not finite is refused.
+template <auto getter, auto setter, auto convert = AsIs>
+void Copy(CTestRxSequence& request, GroupOf<getter>& group, CLocation at)
+{
+    const auto value = ReadProperty(group, getter, at);
+    if constexpr (std::is_same_v<decltype(value), const double>)
+        Verify(std::isfinite(value), E_INVALIDARG, at);
+    (request.*setter)(convert(value));
+}
+
+// With the default AGC selected, the group has no value of its own to tell, and 0 goes.
+template <auto selection, auto value, auto setSelection, auto setValue>
+void CopyAgc(CTestRxSequence& request, GroupOf<selection>& group, CLocation at)
+{
+    constexpr LONG kDefaultAgc = 1;
+    const LONG selected = ReadProperty(group, selection, at);
+    (request.*setSelection)(selected);
+    (request.*setValue)(selected == kDefaultAgc ? 0 : ReadProperty(group, value, at));
+}
+
+// Each group's fields, in the order in which they are read.
+using Rx = IGsmRxParameters;
+constexpr CFieldCopy<Rx> kRxFields[] = {
+    Copy<&Rx::get_Band, &CTestRxSequence::SetRxBand>,
+    Copy<&Rx::get_Channel, &CTestRxSequence::SetRxChannel>,
+    Copy<&Rx::get_MonitorChannel, &CTestRxSequence::SetRxMonitorChannel>,
+    Copy<&Rx::get_Afc, &CTestRxSequence::SetRxAfc>,
+    Copy<&Rx::get_Agc, &CTestRxSequence::SetRxAgc>,
+};
+
+using Snr = IGsmSnrParameters;
+constexpr CFieldCopy<Snr> kSnrFields[] = {
+    Copy<&Snr::get_Channel, &CTestRxSequence::SetSnrChannel>,
+    Copy<&Snr::get_Level, &CTestRxSequence::SetSnrLevel, ScaledLevel>,
+    Copy<&Snr::get_AgcSelection, &CTestRxSequence::SetSnrAgcSelection>,
+    Copy<&Snr::get_AgcSelectionValue, &CTestRxSequence::SetSnrAgcSelectionValue>,
+    Copy<&Snr::get_Accuracy, &CTestRxSequence::SetSnrAccuracy, ScaledAccuracy>,
+    Copy<&Snr::get_Timeout, &CTestRxSequence::SetSnrTimeout>,
+};
+
+using Rssi = IGsmRssiParameters;
+constexpr CFieldCopy<Rssi> kRssiFields[] = {
+    Copy<&Rssi::get_Channel, &CTestRxSequence::SetRssiChannel>,
+    Copy<&Rssi::get_Channel2, &CTestRxSequence::SetRssiChannel2>,
+    Copy<&Rssi::get_Channel3, &CTestRxSequence::SetRssiChannel3>,
+    Copy<&Rssi::get_Level, &CTestRxSequence::SetRssiLevel, ScaledLevel>,
+    CopyAgc<&Rssi::get_AgcSelection, &Rssi::get_AgcSelectionValue, &CTestRxSequence::SetRssiAgcSelection,
+            &CTestRxSequence::SetRssiAgcSelectionValue>,
+    Copy<&Rssi::get_Accuracy, &CTestRxSequence::SetRssiAccuracy, ScaledAccuracy>,
+    Copy<&Rssi::get_Timeout, &CTestRxSequence::SetRssiTimeout>,
+};
+
+using BandFilter = IGsmBandFilterParameters;
+constexpr CFieldCopy<BandFilter> kBandFilterFields[] = {
+    Copy<&BandFilter::get_Level, &CTestRxSequence::SetBandFilterLevel, WholeLevel>,
+    Copy<&BandFilter::get_Timeout, &CTestRxSequence::SetBandFilterTimeout>,
+};
+
+using Calibration = IGsmRxCalibrationParameters;
+constexpr CFieldCopy<Calibration> kCalibrationFields[] = {
+    Copy<&Calibration::get_Channel, &CTestRxSequence::SetRxCalibrationChannel>,
+    Copy<&Calibration::get_Level, &CTestRxSequence::SetRxCalibrationLevel, WholeLevel>,
+    CopyAgc<&Calibration::get_AgcSelection, &Calibration::get_AgcSelectionValue,
+            &CTestRxSequence::SetRxCalibrationAgcSelection, &CTestRxSequence::SetRxCalibrationAgcSelectionValue>,
+    Copy<&Calibration::get_DoAfc, &CTestRxSequence::SetRxCalibrationDoAfc, AfcFlag>,
+    Copy<&Calibration::get_Timeout, &CTestRxSequence::SetRxCalibrationTimeout>,
+};
+
+template <class Group, std::size_t N>
+void CopyGroup(CTestRxSequence& request, CGsmRxSeqParameters& set,
+               HRESULT (STDMETHODCALLTYPE CGsmRxSeqParameters::*getter)(Group**), const CFieldCopy<Group> (&fields)[N],
+               CLocation at)
+{
+    const auto group = Require<Group>([&](Group** out) { return (set.*getter)(out); }, at);
+    for (const CFieldCopy<Group> copy : fields)
+        copy(request, *group.Get(), at);
 }
 
 // In the ANSI code page, as the log shows it.
 std::string ReadName(IDoubleValue& value, CLocation location)
 {
-    BSTR name = nullptr;
-    CheckHr(value.get_Name(&name), location);
-    const std::unique_ptr<OLECHAR, decltype(&SysFreeString)> owner(name, SysFreeString);
-    const int length = static_cast<int>(SysStringLen(name));
+    _bstr_t name;
+    BSTR* const delivered = name.GetAddress();
+    const HRESULT hr = value.get_Name(delivered);
+    if (FAILED(hr))
+        *delivered = nullptr; // what a failed call leaves is not ours to free
+    CheckHr(hr, location);
+    const wchar_t* const wide = name;
+    const int length = static_cast<int>(name.length());
     std::string text(
-        static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, name, length, nullptr, 0, nullptr, nullptr)), '\0');
-    WideCharToMultiByte(CP_ACP, 0, name, length, text.data(), static_cast<int>(text.size()), nullptr, nullptr);
+        static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr)), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide, length, text.data(), static_cast<int>(text.size()), nullptr, nullptr);
     return text;
 }
 
@@ -110,8 +214,8 @@ STDMETHODIMP CRxSequence::GetChannelFrequencies(LONG band, IDoubleValues** frequ
         if (cached)
             return cached.CopyTo(frequencies);
 
-        CTestRxSequence request(m_chip.channelListTunings, static_cast<std::uint32_t>(band), 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        CTestRxSequence request = ChannelListRequest(m_chip.channelListTunings, static_cast<std::uint32_t>(band),
+                                                     std::make_index_sequence<kFieldsAfterBand>());
         CTestRxSequenceResp1 reply;
         CheckHr(GetDefaultStream()->MsgIO(request, reply), Unit().Here());
 
@@ -266,56 +370,11 @@ HRESULT CRxSequence::AddRxSequenceParams(CTestRxSequence& request, CGsmRxSeqPara
     try {
         const CLocation at = Unit().Here();
         request.SetEnabledTunings(set.GetEnabledTunings());
-
-        const auto rx = GroupOf(set, &CGsmRxSeqParameters::get_RxParameters, at);
-        request.SetRxBand(ReadProperty(*rx.Get(), &IGsmRxParameters::get_Band, at));
-        request.SetRxChannel(ReadProperty(*rx.Get(), &IGsmRxParameters::get_Channel, at));
-        request.SetRxMonitorChannel(ReadProperty(*rx.Get(), &IGsmRxParameters::get_MonitorChannel, at));
-        request.SetRxAfc(ReadProperty(*rx.Get(), &IGsmRxParameters::get_Afc, at));
-        request.SetRxAgc(ReadProperty(*rx.Get(), &IGsmRxParameters::get_Agc, at));
-
-        const auto snr = GroupOf(set, &CGsmRxSeqParameters::get_SnrParameters, at);
-        request.SetSnrChannel(ReadProperty(*snr.Get(), &IGsmSnrParameters::get_Channel, at));
-        request.SetSnrLevel(ScaledLevel(ReadFinite(*snr.Get(), &IGsmSnrParameters::get_Level, at)));
-        request.SetSnrAgcSelection(ReadProperty(*snr.Get(), &IGsmSnrParameters::get_AgcSelection, at));
-        request.SetSnrAgcSelectionValue(ReadProperty(*snr.Get(), &IGsmSnrParameters::get_AgcSelectionValue, at));
-        request.SetSnrAccuracy(ScaledAccuracy(ReadFinite(*snr.Get(), &IGsmSnrParameters::get_Accuracy, at)));
-        request.SetSnrTimeout(ReadProperty(*snr.Get(), &IGsmSnrParameters::get_Timeout, at));
-
-        // With the default AGC selected, the group has no value of its own to tell.
-        constexpr LONG kDefaultAgc = 1;
-        const auto rssi = GroupOf(set, &CGsmRxSeqParameters::get_RssiParameters, at);
-        request.SetRssiChannel(ReadProperty(*rssi.Get(), &IGsmRssiParameters::get_Channel, at));
-        request.SetRssiChannel2(ReadProperty(*rssi.Get(), &IGsmRssiParameters::get_Channel2, at));
-        request.SetRssiChannel3(ReadProperty(*rssi.Get(), &IGsmRssiParameters::get_Channel3, at));
-        request.SetRssiLevel(ScaledLevel(ReadFinite(*rssi.Get(), &IGsmRssiParameters::get_Level, at)));
-        const LONG rssiAgc = ReadProperty(*rssi.Get(), &IGsmRssiParameters::get_AgcSelection, at);
-        request.SetRssiAgcSelection(rssiAgc);
-        request.SetRssiAgcSelectionValue(
-            rssiAgc == kDefaultAgc ? 0 : ReadProperty(*rssi.Get(), &IGsmRssiParameters::get_AgcSelectionValue, at));
-        request.SetRssiAccuracy(ScaledAccuracy(ReadFinite(*rssi.Get(), &IGsmRssiParameters::get_Accuracy, at)));
-        request.SetRssiTimeout(ReadProperty(*rssi.Get(), &IGsmRssiParameters::get_Timeout, at));
-
-        const auto bandFilter = GroupOf(set, &CGsmRxSeqParameters::get_BandFilterParameters, at);
-        request.SetBandFilterLevel(WholeLevel(ReadFinite(*bandFilter.Get(), &IGsmBandFilterParameters::get_Level, at)));
-        request.SetBandFilterTimeout(ReadProperty(*bandFilter.Get(), &IGsmBandFilterParameters::get_Timeout, at));
-
-        const auto calibration = GroupOf(set, &CGsmRxSeqParameters::get_RxCalibrationParameters, at);
-        request.SetRxCalibrationChannel(
-            ReadProperty(*calibration.Get(), &IGsmRxCalibrationParameters::get_Channel, at));
-        request.SetRxCalibrationLevel(
-            WholeLevel(ReadFinite(*calibration.Get(), &IGsmRxCalibrationParameters::get_Level, at)));
-        const LONG calibrationAgc =
-            ReadProperty(*calibration.Get(), &IGsmRxCalibrationParameters::get_AgcSelection, at);
-        request.SetRxCalibrationAgcSelection(calibrationAgc);
-        request.SetRxCalibrationAgcSelectionValue(
-            calibrationAgc == kDefaultAgc
-                ? 0
-                : ReadProperty(*calibration.Get(), &IGsmRxCalibrationParameters::get_AgcSelectionValue, at));
-        const VARIANT_BOOL doAfc = ReadProperty(*calibration.Get(), &IGsmRxCalibrationParameters::get_DoAfc, at);
-        request.SetRxCalibrationDoAfc(doAfc == VARIANT_TRUE ? 1 : 0);
-        request.SetRxCalibrationTimeout(
-            ReadProperty(*calibration.Get(), &IGsmRxCalibrationParameters::get_Timeout, at));
+        CopyGroup(request, set, &CGsmRxSeqParameters::get_RxParameters, kRxFields, at);
+        CopyGroup(request, set, &CGsmRxSeqParameters::get_SnrParameters, kSnrFields, at);
+        CopyGroup(request, set, &CGsmRxSeqParameters::get_RssiParameters, kRssiFields, at);
+        CopyGroup(request, set, &CGsmRxSeqParameters::get_BandFilterParameters, kBandFilterFields, at);
+        CopyGroup(request, set, &CGsmRxSeqParameters::get_RxCalibrationParameters, kCalibrationFields, at);
         return S_OK;
     } catch (...) {
         LogText(Log(), "Error in AddRxSequenceParams() method. Unable to add all input parameters to request message.");

@@ -2,6 +2,8 @@
 // the reply, and which of them it stores. Everything else is the same for every chip.
 #pragma once
 
+#include "kv_common/bands.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -87,7 +89,7 @@ extern const CRxChip kMorabRx;
 extern const CRxChip kDxrRx;
 
 // The position of the band in kBands; kRxBandCount for a band that the sequences do not know.
-inline constexpr std::size_t kRxBandCount = 4;
+inline constexpr std::size_t kRxBandCount = kBands.size();
 std::size_t RxBandIndex(std::int32_t band);
 
 // The identifier of a run's first value for that band.

@@ -1,5 +1,6 @@
 #include "feature_gsmtxiqselftuning/self_tuning.h"
 
+#include "feature_hidden_gsmpermupdate/iq_block.h"
 #include "kv_common/bands.h"
 #include "kv_common/numbers.h"
 
@@ -24,10 +25,13 @@ constexpr std::uint32_t kOtherPaMode = 0xFF;
 constexpr double kDbPerAmplitudeStep = 0.1;
 constexpr double kDegreesPerPhaseStep = 0.5;
 constexpr double kPercentPerDcStep = 0.004;
-constexpr double kNeutralPhase = 90;
 
-// What one step of the amplitude and phase registers is worth: 1 / 16384.
-constexpr double kRegisterStep = 6.103515625e-05;
+// Read gives the stored registers as the IQ tuning's reading of a record does, but unclamped, with the amplitude
+// register unsigned, 20 dB to a decade and this constant for 1/pi, 2.1e-14 below it. Hosts have always had these
+// values: with kOneOverPi, 64258 of the 64311 phases from 27 to 153 degrees would come out otherwise in their last
+// bits, though each would write back the same registers.
+constexpr double kSelfTuningOneOverPi = 0.3183098861837697;
+constexpr double kDbPerDecade = 20.0;
 
 // The DSP's statuses of a part that failed, and each part's codes for them in the same order. Any other status but 0
 // is GSMRF_E_SELF_STATUS.
@@ -136,13 +140,13 @@ std::optional<std::int32_t> GetValueSetBaseId(std::int32_t valueSet)
 double StoredToSetting(std::int32_t offset, double stored)
 {
     switch (offset) {
-    case 0: // DC I
-    case 1: // DC Q
+    case kIqDcIValue:
+    case kIqDcQValue:
         return LowWord(stored) * kPercentPerDcStep;
-    case 2: // amplitude, unsigned
-        return std::log10(1 / (stored * kRegisterStep)) * 20.0;
-    case 3: // the tangent form, in the low half
-        return std::atan(LowWord(stored) * kRegisterStep) * 180.0 * 0.3183098861837697 + kNeutralPhase;
+    case kIqAmplitudeValue: // unsigned
+        return std::log10(1 / (stored * kIqRegisterStep)) * kDbPerDecade;
+    case kIqPhaseValue: // the tangent form, in the low half
+        return TangentToPhase(LowWord(stored), kSelfTuningOneOverPi);
     default:
         return stored;
     }

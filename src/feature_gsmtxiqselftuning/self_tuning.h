@@ -3,6 +3,7 @@
 #pragma once
 
 #include "diagnostics/hresult.h"
+#include "feature_hidden_gsmpermupdate/iq_block.h"
 
 #include <wkm_common_dsp_test_kpl.h>
 
@@ -64,7 +65,7 @@ inline constexpr std::array<std::int32_t, 8> kValueSetBaseIds = {
     8500, // GSM850 8-PSK
 };
 // DC I, DC Q, amplitude, and both phase registers in one.
-inline constexpr std::int32_t kValuesPerSet = 4;
+inline constexpr std::int32_t kValuesPerSet = kIqValueCount;
 
 // None for a number that is no value set.
 std::optional<std::int32_t> GetValueSetBaseId(std::int32_t valueSet);

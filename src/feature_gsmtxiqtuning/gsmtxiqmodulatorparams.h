@@ -8,19 +8,22 @@ class CGsmTxIqModulatorParams final : public CComObject<IGsmTxIqModulatorParams>
 public:
     STDMETHODIMP get_AmplitudeDiff(double* value) override
     {
-        return Get("get_AmplitudeDiff", value, m_s.amplitudeDiff);
+        return Get("get_AmplitudeDiff", value, m_settings.amplitudeDiff);
     }
-    STDMETHODIMP put_AmplitudeDiff(double value) override { return Put("put_AmplitudeDiff", m_s.amplitudeDiff, value); }
-    STDMETHODIMP get_PhaseDiff(double* value) override { return Get("get_PhaseDiff", value, m_s.phaseDiff); }
-    STDMETHODIMP put_PhaseDiff(double value) override { return Put("put_PhaseDiff", m_s.phaseDiff, value); }
-    STDMETHODIMP get_DcOffsetI(double* value) override { return Get("get_DcOffsetI", value, m_s.dcOffsetI); }
-    STDMETHODIMP put_DcOffsetI(double value) override { return Put("put_DcOffsetI", m_s.dcOffsetI, value); }
-    STDMETHODIMP get_DcOffsetQ(double* value) override { return Get("get_DcOffsetQ", value, m_s.dcOffsetQ); }
-    STDMETHODIMP put_DcOffsetQ(double value) override { return Put("put_DcOffsetQ", m_s.dcOffsetQ, value); }
+    STDMETHODIMP put_AmplitudeDiff(double value) override
+    {
+        return Put("put_AmplitudeDiff", m_settings.amplitudeDiff, value);
+    }
+    STDMETHODIMP get_PhaseDiff(double* value) override { return Get("get_PhaseDiff", value, m_settings.phaseDiff); }
+    STDMETHODIMP put_PhaseDiff(double value) override { return Put("put_PhaseDiff", m_settings.phaseDiff, value); }
+    STDMETHODIMP get_DcOffsetI(double* value) override { return Get("get_DcOffsetI", value, m_settings.dcOffsetI); }
+    STDMETHODIMP put_DcOffsetI(double value) override { return Put("put_DcOffsetI", m_settings.dcOffsetI, value); }
+    STDMETHODIMP get_DcOffsetQ(double* value) override { return Get("get_DcOffsetQ", value, m_settings.dcOffsetQ); }
+    STDMETHODIMP put_DcOffsetQ(double value) override { return Put("put_DcOffsetQ", m_settings.dcOffsetQ, value); }
 
 private:
     HRESULT Get(const char* name, double* value, const double& field) const;
     HRESULT Put(const char* name, double& field, double value);
 
-    CIqSettings m_s;
+    CIqSettings m_settings;
 };

@@ -17,7 +17,6 @@ namespace {
 
 constexpr CSourceUnit kUnit{R"(feature_gsmtxiqtuning\gsmtxiqtuning)"};
 
-constexpr std::uint8_t kGsmDspTest = 241;
 constexpr HRESULT kNoReply = kVtpReceiveTimedOut;
 
 std::uint32_t TxRecordOf(LONG band)
@@ -145,7 +144,7 @@ STDMETHODIMP CGsmTxIqTuning::WriteModulatorParams(LONG band, IGsmTxIqModulatorPa
                 // Only a record that is there is changed: the phone's own software makes them.
                 ThrowHr(Error(GSMRF_E_PERM_READ), kUnit.Here());
             }
-            if (content.size() < kRegisterBlockSize)
+            if (content.size() < kIqBlockSize)
                 ThrowHr(Error(GSMRF_E_PERM_READ), kUnit.Here());
 
             PlaceRegisters(content, settings);
@@ -176,7 +175,7 @@ STDMETHODIMP CGsmTxIqTuning::StartTuning(LONG tuningType, LONG parameterByte, LO
                                       FetchSettings(*params, kRequestOrder)};
         const Bytes message = IqModulatorTuningMessage(wanted, FetchValues(**values, tuningType));
         Oxv::Communication::CKplMessage request(Log());
-        request.SetHeaderByte(Frame::kResource, kGsmDspTest);
+        request.SetHeaderByte(Frame::kResource, Oxv::ServerApi::GsmDspTest::kResource);
         request.SetBytes(Frame::kMessageId, message.data(), message.size());
 
         // The tuning starts from silence.

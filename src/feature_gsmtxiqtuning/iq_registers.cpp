@@ -1,5 +1,6 @@
 #include "feature_gsmtxiqtuning/iq_registers.h"
 
+#include "feature_hidden_gsmpermupdate/iq_block.h"
 #include "kv_common/numbers.h"
 
 #include <cmath>
@@ -8,14 +9,26 @@ namespace {
 
 constexpr std::uint8_t kIqModulatorTuning = 19;
 
-// The amplitude and phase registers hold fractions of kRegisterOne.
-constexpr double kRegisterOne = 16384;
-constexpr double kRegisterStep = 6.103515625e-05; // 1 / kRegisterOne
+constexpr double kRegisterOne = kIqRegisterOne;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 // The DC registers: kDcStepsAtFull at 100 %, so a step is kDcFractionPerStep of it.
 constexpr double kDcStepsAtFull = 25000;
 constexpr double kDcFractionPerStep = 4e-5;
 constexpr double kPercent = 100;
+constexpr double kFractionPerPercent = 0.01;
+
+// What the modulator can take: the settings are clamped to these.
+constexpr double kMostAmplitude = 6;       // dB, either way
+constexpr double kLowestPhase = 27;        // degrees
+constexpr double kHighestPhase = 153;      // degrees
+constexpr double kMostDcOffset = kPercent; // either way
+
+// The amplitude register is 10^(-dB / 20) of kRegisterOne, worked out through tenths of a dB as it always has been:
+// read back, that gives other doubles than a factor of 20 for a fifth of the registers.
+constexpr double kTenthsPerDb = 10;
+constexpr double kDbPerTenth = 0.1;
+constexpr double kTenthsPerDecade = 200;
+constexpr double kDecadesPerTenth = 0.005;
 
 enum ETuningType : std::int32_t { kDcOffsetI = 0, kDcOffsetQ = 1, kAmplitude = 2, kPhase = 4 };
 
@@ -44,8 +57,7 @@ double Signed(std::uint16_t reg)
 // The phase's distance from 90°, in radians.
 double PhaseAngle(double degrees)
 {
-    const double p = Clamp(degrees, 27, 153);
-    return ((p - 90) + (p - 90)) * 0.5 * kRadiansPerDegree;
+    return (Clamp(degrees, kLowestPhase, kHighestPhase) - kNeutralPhase) * kRadiansPerDegree;
 }
 
 void PlaceWord(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t word)
@@ -75,8 +87,8 @@ bool CIqSettings::IsFinite() const
 
 std::uint16_t AmplitudeToRegister(double db)
 {
-    const double a = Clamp(db, -6, 6);
-    return ToRegister(RoundHalfAwayFromZero(1.0 / std::pow(10, a * 10 * 0.005) * kRegisterOne));
+    const double a = Clamp(db, -kMostAmplitude, kMostAmplitude);
+    return ToRegister(RoundHalfAwayFromZero(1.0 / std::pow(10, a * kTenthsPerDb * kDecadesPerTenth) * kRegisterOne));
 }
 
 std::uint16_t PhaseToSecantRegister(double degrees)
@@ -91,41 +103,42 @@ std::uint16_t PhaseToTangentRegister(double degrees)
 
 std::uint16_t DcOffsetToRegister(double percent)
 {
-    return ToRegister(Clamp(percent, -100, 100) * 0.01 * kDcStepsAtFull);
+    return ToRegister(Clamp(percent, -kMostDcOffset, kMostDcOffset) * kFractionPerPercent * kDcStepsAtFull);
 }
 
 double RegisterToAmplitude(std::uint16_t amplitude)
 {
-    return Clamp(std::log10(1 / (Signed(amplitude) * kRegisterStep)) * 200 * 0.1, -6, 6);
+    const double decades = std::log10(1 / (Signed(amplitude) * kIqRegisterStep));
+    return Clamp(decades * kTenthsPerDecade * kDbPerTenth, -kMostAmplitude, kMostAmplitude);
 }
 
 double RegisterToPhase(std::uint16_t tangent)
 {
-    return Clamp(std::atan(Signed(tangent) * kRegisterStep) * 360 * 0.3183098861837907 * 0.5 + 90, 27, 153);
+    return Clamp(TangentToPhase(static_cast<std::int16_t>(tangent), kOneOverPi), kLowestPhase, kHighestPhase);
 }
 
 double RegisterToDcOffset(std::uint16_t dcOffset)
 {
-    return Clamp(Signed(dcOffset) * kDcFractionPerStep * kPercent, -100, 100);
+    return Clamp(Signed(dcOffset) * kDcFractionPerStep * kPercent, -kMostDcOffset, kMostDcOffset);
 }
 
 void PlaceRegisters(std::span<std::uint8_t> record, const CIqSettings& settings)
 {
-    PlaceWord(record, 0, DcOffsetToRegister(settings.dcOffsetI));
-    PlaceWord(record, 2, DcOffsetToRegister(settings.dcOffsetQ));
-    PlaceWord(record, 4, AmplitudeToRegister(settings.amplitudeDiff));
-    PlaceWord(record, 6, PhaseToSecantRegister(settings.phaseDiff));
-    PlaceWord(record, 8, PhaseToTangentRegister(settings.phaseDiff));
+    PlaceWord(record, kIqDcIAt, DcOffsetToRegister(settings.dcOffsetI));
+    PlaceWord(record, kIqDcQAt, DcOffsetToRegister(settings.dcOffsetQ));
+    PlaceWord(record, kIqAmplitudeAt, AmplitudeToRegister(settings.amplitudeDiff));
+    PlaceWord(record, kIqSecantAt, PhaseToSecantRegister(settings.phaseDiff));
+    PlaceWord(record, kIqTangentAt, PhaseToTangentRegister(settings.phaseDiff));
 }
 
 CIqSettings ReadRegisters(ByteView record)
 {
-    if (record.size() < kRegisterBlockSize)
+    if (record.size() < kIqBlockSize)
         return {0, 0, 0, 0};
-    return {.amplitudeDiff = RegisterToAmplitude(WordAt(record, 4)),
-            .phaseDiff = RegisterToPhase(WordAt(record, 8)),
-            .dcOffsetI = RegisterToDcOffset(WordAt(record, 0)),
-            .dcOffsetQ = RegisterToDcOffset(WordAt(record, 2))};
+    return {.amplitudeDiff = RegisterToAmplitude(WordAt(record, kIqAmplitudeAt)),
+            .phaseDiff = RegisterToPhase(WordAt(record, kIqTangentAt)),
+            .dcOffsetI = RegisterToDcOffset(WordAt(record, kIqDcIAt)),
+            .dcOffsetQ = RegisterToDcOffset(WordAt(record, kIqDcQAt))};
 }
 
 std::optional<std::uint32_t> FindTxRecord(std::int32_t band)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "communicationstream/frame.h"
+#include "feature_hidden_gsmpermupdate/iq_block.h"
 
 #include <optional>
 
@@ -24,9 +25,6 @@ std::uint16_t DcOffsetToRegister(double percent);
 double RegisterToAmplitude(std::uint16_t amplitude);
 double RegisterToPhase(std::uint16_t tangent);
 double RegisterToDcOffset(std::uint16_t dcOffset);
-
-// The registers head every Tx record: DC I, DC Q, amplitude, phase as secant, phase as tangent.
-inline constexpr std::size_t kRegisterBlockSize = 10;
 
 // The rest of the record stays as it is. `record` holds at least the block.
 void PlaceRegisters(std::span<std::uint8_t> record, const CIqSettings& settings);

@@ -229,7 +229,7 @@ STDMETHODIMP CTxPowerLevelTuning::SendCoefficients2(IDoubleValues* values, LONG 
         LONG edge = 0;
         double base = 0.0;
         for (const auto& [id, value] : given) {
-            band = GetBandCodeOfId(id);
+            band = BandOfTable(id, GSMRF_E_TXPOWER_SEND_COEFFICIENTS);
             edge = m_chip.sendsEdgeBandCodes && IsEdgeId(id);
             if (IsBaseId(id))
                 base = value;
@@ -288,12 +288,13 @@ std::vector<CTxPowerLevelTuning::CCoefficient> CTxPowerLevelTuning::ReadCoeffici
     return coefficients;
 }
 
-// Reports, and throws the bare code, which the calling method's catch-all turns into its own.
-LONG CTxPowerLevelTuning::GetBandCodeOfId(LONG id)
+// A value of no table is named in the log, and the calling method fails with `failure`, its own code.
+LONG CTxPowerLevelTuning::BandOfTable(LONG id, HRESULT failure)
 {
-    const auto band = ::GetBandCodeOfId(id);
+    const auto band = GetBandCodeOfId(id);
     if (!band)
-        throw Error(GSMRF_E_TXPOWER_UNKNOWN_ID, {id});
+        Error(GSMRF_E_TXPOWER_UNKNOWN_ID, {id});
+    Verify(band.has_value(), failure, m_identity.unit.Here());
     return *band;
 }
 
@@ -302,7 +303,7 @@ LONG CTxPowerLevelTuning::ReloadBand(const std::vector<CCoefficient>& coefficien
 {
     LONG band = 0;
     for (const auto& [id, value] : coefficients) {
-        band = GetBandCodeOfId(id);
+        band = BandOfTable(id, GSMRF_E_TXPOWER_WRITE);
         if (m_chip.sendsEdgeBandCodes && IsEdgeId(id))
             band = *EdgeBandCode(band);
     }

@@ -65,7 +65,8 @@ private:
     CTraceName Trace(const char* method) const { return {m_identity.name, "::", method}; }
     CLocation At(int site) const { return m_identity.unit.At(site); }
     std::vector<CCoefficient> ReadCoefficients(IDoubleValues& values, const CReadSites& sites);
-    LONG GetBandCodeOfId(LONG id);
+    LONG BandOfTable(LONG id, HRESULT failure);
+    // Of Write, which fails with its own code for a value of no table.
     LONG ReloadBand(const std::vector<CCoefficient>& coefficients);
 
     const CTxPowerClass& m_identity;

@@ -1,4 +1,5 @@
-// How the band and the levels of a Tx sequence become the fields of the DSP's request.
+// How the band and the levels of a Tx sequence become the fields of the DSP's request. A refusal names `unit`, the
+// class that sends.
 #pragma once
 
 #include "diagnostics/exceptions.h"
@@ -10,8 +11,6 @@ bool SendsBaseLevel(std::int32_t selection);
 
 // With Edge 1 the band goes as its 8-PSK code; a band that has none is refused.
 std::uint32_t SequenceBandCode(std::int32_t band, std::int32_t edge, CSourceUnit unit);
-
-// Refusals name `unit`, the class that sends.
 
 // A base level is sent in units of 2^-10.
 std::uint32_t BaseLevelField(double base, CSourceUnit unit);

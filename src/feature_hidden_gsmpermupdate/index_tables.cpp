@@ -1,6 +1,20 @@
 #include "feature_hidden_gsmpermupdate/index_tables.h"
 
+#include "feature_hidden_gsmpermupdate/iq_block.h"
+
 namespace {
+
+// A Tx record's IQ block from its `first` identifier on: DC I, DC Q and amplitude, which lie side by side, then both
+// phase words as one value.
+constexpr CIndexRun IqWords(std::int32_t first, std::uint32_t record)
+{
+    return {first + kIqDcIValue, first + kIqAmplitudeValue, {record, kIqDcIAt, kIqWordSize}};
+}
+
+constexpr CIndexRun IqPhase(std::int32_t first, std::uint32_t record)
+{
+    return {first + kIqPhaseValue, first + kIqPhaseValue, {record, kIqSecantAt, kIqPhaseSize}};
+}
 
 // Each run is {first identifier, last identifier, {record, offset, size}}.
 // clang-format off
@@ -42,15 +56,15 @@ constexpr CIndexRun kPelka2Runs[] = {
     {7400, 7400, {18, 10, 2}}, {7401, 7416, {18, 50, 2}}, {7419, 7424, {18, 86, 2}},
     {7500, 7500, {20, 10, 2}}, {7501, 7516, {20, 14, 2}},
     {7600, 7600, {20, 10, 2}}, {7601, 7616, {20, 50, 2}}, {7619, 7624, {20, 86, 2}},
-    // IQ modulator: DC I, DC Q and amplitude, then both phase words
-    {8100, 8102, {28, 0, 2}}, {8103, 8103, {28, 6, 4}},
-    {8200, 8202, {2, 0, 2}}, {8203, 8203, {2, 6, 4}},
-    {8300, 8302, {6, 0, 2}}, {8303, 8303, {6, 6, 4}},
-    {8400, 8402, {13, 0, 2}}, {8403, 8403, {13, 6, 4}},
-    {8500, 8502, {31, 0, 2}}, {8503, 8503, {31, 6, 4}},
-    {8600, 8602, {16, 0, 2}}, {8603, 8603, {16, 6, 4}},
-    {8700, 8702, {18, 0, 2}}, {8703, 8703, {18, 6, 4}},
-    {8800, 8802, {20, 0, 2}}, {8803, 8803, {20, 6, 4}},
+    // IQ modulator
+    IqWords(8100, 28), IqPhase(8100, 28),
+    IqWords(8200, 2), IqPhase(8200, 2),
+    IqWords(8300, 6), IqPhase(8300, 6),
+    IqWords(8400, 13), IqPhase(8400, 13),
+    IqWords(8500, 31), IqPhase(8500, 31),
+    IqWords(8600, 16), IqPhase(8600, 16),
+    IqWords(8700, 18), IqPhase(8700, 18),
+    IqWords(8800, 20), IqPhase(8800, 20),
     // Markers
     {1200000, 1200000, {28, 98, 0}}, {1200001, 1200001, {2, 98, 0}}, {1200002, 1200002, {6, 98, 0}},
     {1200003, 1200003, {13, 98, 0}}, {1200004, 1200004, {31, 98, 0}}, {1200005, 1200005, {16, 98, 0}},

@@ -1,5 +1,7 @@
 #include "feature_hidden_gsmpermupdate/record_fields.h"
 
+#include "feature_hidden_gsmpermupdate/iq_block.h"
+#include "feature_hidden_gsmpermupdate/reported_records.h"
 #include "kv_common/numbers.h"
 
 #include <algorithm>
@@ -7,17 +9,24 @@
 
 namespace {
 
-constexpr std::array kLowPaBases = {6100, 6300, 6500, 6700, 6900, 7100, 7300, 7500};
+// A Tx record begins with the IQ modulator's registers. Amplitude and phase are neutral at kIqRegisterOne, not at zero.
+constexpr std::uint8_t kNeutralHighByte = kIqRegisterOne >> 8;
 
-constexpr struct {
-    std::uint32_t record;
-    std::uint32_t length;
-} kRxRecords[] = {{26, 110}, {0, 114}, {4, 110}, {8, 110}};
-
-// A Tx record begins with the IQ modulator's registers. Amplitude and phase are neutral at 0x4000, not at zero.
-constexpr std::size_t kAmplitudeAt = 4;
-constexpr std::size_t kPhaseAt = 6;
-constexpr std::uint8_t kNeutralHighByte = 0x40;
+// Each band's Rx calibration record is as long as the Pelka table lays it out, whichever table is in use: up to the
+// end of its last field or to its marker. None for any other record.
+std::optional<std::uint32_t> RxRecordLength(std::uint32_t record)
+{
+    bool isRxRecord = false;
+    std::uint32_t length = 0;
+    for (const auto& [first, last, place] : kPmmPelka2) {
+        if (place.record != record)
+            continue;
+        for (const CBandBaseIds& band : kBandBaseIds)
+            isRxRecord |= first <= band.rxCal && band.rxCal <= last;
+        length = std::max(length, place.offset + place.size * static_cast<std::uint32_t>(last - first + 1));
+    }
+    return isRxRecord ? std::optional(length) : std::nullopt;
+}
 
 bool Lengthen(Bytes& record, std::size_t length)
 {
@@ -56,19 +65,16 @@ double ReadField(ByteView record, std::size_t offset, std::size_t size)
 
 bool IsLowPaBase(std::int32_t id)
 {
-    return std::ranges::count(kLowPaBases, id) != 0;
+    return std::ranges::any_of(kBandBaseIds,
+                               [id](const CBandBaseIds& band) { return band.tx == id || band.txEdge == id; });
 }
 
 Bytes NewRecord(std::uint32_t record, std::uint32_t length, bool holdsLowPaBase)
 {
-    for (const auto& known : kRxRecords) {
-        if (known.record == record)
-            length = known.length;
-    }
-    Bytes content(length);
+    Bytes content(RxRecordLength(record).value_or(length));
     if (holdsLowPaBase) {
-        Lengthen(content, kPhaseAt + 1);
-        content[kAmplitudeAt] = content[kPhaseAt] = kNeutralHighByte;
+        Lengthen(content, kIqSecantAt + 1);
+        content[kIqAmplitudeAt] = content[kIqSecantAt] = kNeutralHighByte;
     }
     return content;
 }

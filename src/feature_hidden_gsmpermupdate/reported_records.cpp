@@ -6,19 +6,6 @@ using namespace Oxv::ServerApi::CommonDspTest;
 
 namespace {
 
-// For the DSP's bands 1 to 4.
-constexpr struct {
-    std::int32_t rxCal;
-    std::int32_t rxAm;
-    std::int32_t tx;
-    std::int32_t txEdge;
-} kBaseIds[] = {
-    {4000, 100, 6100, 6900}, // GSM850
-    {4100, 200, 6300, 7100}, // GSM900
-    {4200, 300, 6500, 7300}, // GSM1800
-    {4300, 400, 6700, 7500}, // GSM1900
-};
-
 constexpr std::int32_t kCommonRxBaseId = 4400;
 
 } // namespace
@@ -28,14 +15,14 @@ std::optional<CReportedRecords> ListReportedRecords(const CCTestCdspInfoQueryRes
     std::map<std::uint32_t, const CCTestSbGsmBandRecordInfo_000_014*> bands;
     for (std::size_t i = 0; i < reply.GetCTestSbGsmBandRecordInfo_000_014Count(); ++i) {
         const auto& info = reply.GetCTestSbGsmBandRecordInfo_000_014(i);
-        if (info.GetBand() < 1 || info.GetBand() > std::size(kBaseIds))
+        if (info.GetBand() < 1 || info.GetBand() > std::size(kBandBaseIds))
             return std::nullopt;
         bands.emplace(info.GetBand(), &info);
     }
 
     CReportedRecords records;
     for (const auto& [band, info] : bands) {
-        const auto& ids = kBaseIds[band - 1];
+        const auto& ids = kBandBaseIds[band - 1];
         records.push_back({ids.rxCal, info->GetRxCal(), info->GetRxCalLen()});
         records.push_back({ids.rxAm, info->GetRxAm(), info->GetRxAmLen()});
         records.push_back({ids.tx, info->GetTx(), info->GetTxLen()});

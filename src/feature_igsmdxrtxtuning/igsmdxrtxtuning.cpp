@@ -15,7 +15,6 @@ namespace {
 
 constexpr CSourceUnit kUnit{R"(feature_igsmdxrtxtuning\igsmdxrtxtuning)"};
 
-constexpr std::uint8_t kGsmDspTest = 241;
 constexpr DWORD kMeasurementTimeOut = 5000; // ms
 
 // The Dxr engine's own default channels, which differ from the middle of the band in GSM850 only.
@@ -204,12 +203,12 @@ STDMETHODIMP CGsmDxrTxTuning::MeasureTxAdcValues(IGsmDxrTxTuningParameters* para
             return Error(GSMRF_E_DXR_BAND);
 
         CKplMessage request(Log());
-        CheckHr(request.SetHeaderByte(Frame::kResource, kGsmDspTest), kUnit.Here());
+        CheckHr(request.SetHeaderByte(Frame::kResource, Oxv::ServerApi::GsmDspTest::kResource), kUnit.Here());
         CheckHr(request.SetHeaderByte(Frame::kMessageId, kDxrAdcRequestId), kUnit.Here());
         for (const std::uint8_t byte : DxrAdcPayload(ReadAdcSettings(*parameters, band)))
             request.AppendByte(byte);
         CKplMessage reply(Log());
-        CheckHr(reply.SetHeaderByte(Frame::kResource, kGsmDspTest), kUnit.Here());
+        CheckHr(reply.SetHeaderByte(Frame::kResource, Oxv::ServerApi::GsmDspTest::kResource), kUnit.Here());
         CheckHr(reply.SetHeaderByte(Frame::kMessageId, kDxrAdcReplyId), kUnit.Here());
 
         const auto stream = GetDefaultStream();

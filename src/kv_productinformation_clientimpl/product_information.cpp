@@ -1,5 +1,7 @@
 #include "kv_productinformation_clientimpl/product_information.h"
 
+#include <comutil.h>
+
 #include <string_view>
 
 namespace {
@@ -23,13 +25,17 @@ ComPtr<IKvProduct> FindProduct(IKvSubsystemAccess* access)
 ERfChip ReadRfChip(IKvSubsystemAccess* access)
 {
     const auto product = FindProduct(access);
-    BSTR text = nullptr;
-    if (!product || FAILED(product->GetProperty(KV_PROPERTY_RF_CHIP, &text)))
+    if (!product)
         return ERfChip::Pelka;
+    _bstr_t text;
+    BSTR* const delivered = text.GetAddress();
+    if (FAILED(product->GetProperty(KV_PROPERTY_RF_CHIP, delivered))) {
+        *delivered = nullptr; // what a failed call leaves is not ours to free
+        return ERfChip::Pelka;
+    }
 
-    const std::unique_ptr<OLECHAR, decltype(&SysFreeString)> owner(text, SysFreeString);
     for (const auto& [code, chip] : kChipCodes) {
-        if (std::wstring_view(text, SysStringLen(text)).starts_with(code))
+        if (std::wstring_view(text, text.length()).starts_with(code))
             return chip;
     }
     return ERfChip::Pelka;

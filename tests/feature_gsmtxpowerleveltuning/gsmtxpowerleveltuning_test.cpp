@@ -156,8 +156,15 @@ TEST_F(TxPower, ReloadsTheBandOfTheLastValue)
 
 TEST_F(TxPower, StoresBeforeItMeetsAValueOfNoTable)
 {
+    SwitchLogOn();
+    m_host.Log().Settings() = {3, 0x20};
     EXPECT_HR(Write(*m_tuning.Get(), {{6100, 0.5}, {3000, 1}}), 0x8406031A);
     EXPECT_THAT(TakeDescription(), HasSubstr("could not be written"));
+    // The value is named in the log, and the host is told the method's own failure.
+    Lines errors = ObjectLog();
+    std::erase_if(errors, [](const std::string& line) { return !line.starts_with("1 "); });
+    EXPECT_THAT(errors, ElementsAre(HasSubstr("8406031E: GSM RF: A value (identifier 3000) belongs to no table"),
+                                    StartsWith("1 8406031A: ")));
     EXPECT_THAT(SentToDsp(), ElementsAre(kIndexQuery));
     EXPECT_EQ(Stored(28), Record(98, {{4, "40 00 40"}, {10, "02 00"}}));
 }
