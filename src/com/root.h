@@ -8,9 +8,9 @@
 #include <ole2.h>
 #include <wrl/client.h>
 
-#include <array>
 #include <atomic>
 #include <mutex>
+#include <type_traits>
 
 // Take over a reference with GetAddressOf(), not with Attach(): MinGW's Attach() adds one.
 using Microsoft::WRL::ComPtr;
@@ -26,45 +26,42 @@ private:
     static inline constinit std::atomic<long> s_count = 0;
 };
 
-// The out-pointers through which a method hands out objects. The boundary empties them first and, when the method
-// fails, takes back whatever they hold: a failed call hands out nothing, as COM has it.
+// The out-pointer through which a method hands out an object. The boundary empties it first and, when the method
+// fails, takes back whatever it holds: a failed call hands out nothing, as COM has it.
 class COuts {
 public:
-    template <class... Interfaces>
-    explicit COuts(Interfaces**... outs) noexcept : m_outs{reinterpret_cast<IUnknown**>(outs)...}
+    COuts() = default;
+
+    template <class Interface>
+    requires std::is_base_of_v<IUnknown, Interface>
+    explicit COuts(Interface** out) noexcept : m_out(reinterpret_cast<IUnknown**>(out))
     {
-        static_assert(sizeof...(outs) <= kMost && (std::is_base_of_v<IUnknown, Interfaces> && ...));
-        for (IUnknown** out : m_outs) {
-            if (out != nullptr)
-                *out = nullptr;
-        }
+        if (m_out != nullptr)
+            *m_out = nullptr;
     }
 
     // For a method whose answer to a failure includes what it has handed out by then (a result that tells which of
-    // its parts failed): they are emptied first all the same, and what the method puts in them stays the caller's.
-    template <class... Interfaces>
-    static COuts KeptOnFailure(Interfaces**... outs) noexcept
+    // its parts failed): it is emptied first all the same, and what the method puts in it stays the caller's.
+    template <class Interface>
+    static COuts KeptOnFailure(Interface** out) noexcept
     {
-        COuts kept(outs...);
+        COuts kept(out);
         kept.m_isTakenBack = false;
         return kept;
     }
 
-    // Gives back `hr`; when that is a failure, having first taken back what the out-pointers hold, unless they keep it.
+    // Gives back `hr`; when that is a failure, having first taken back what the out-pointer holds, unless it keeps it.
     HRESULT Settle(HRESULT hr) const noexcept
     {
-        for (IUnknown** out : m_outs) {
-            if (FAILED(hr) && m_isTakenBack && out != nullptr && *out != nullptr) {
-                (*out)->Release();
-                *out = nullptr;
-            }
+        if (FAILED(hr) && m_isTakenBack && m_out != nullptr && *m_out != nullptr) {
+            (*m_out)->Release();
+            *m_out = nullptr;
         }
         return hr;
     }
 
 private:
-    static constexpr std::size_t kMost = 2;
-    std::array<IUnknown**, kMost> m_outs;
+    IUnknown** m_out = nullptr;
     bool m_isTakenBack = true;
 };
 
@@ -83,66 +80,22 @@ protected:
     // The object's one lock, also for what another of our objects does to this one directly.
     virtual CReentrantLock& CallLock() const = 0;
 
-    template <class Body>
-    HRESULT ComCall(IDLogInterface& log, Body&& body) const noexcept
+    // The boundary of a method: ComCall([name,] [log,] [catchAll,] [outs,] body). The options come in this order and
+    // are told apart by their types; without a log it is the global one.
+    template <class... Rest>
+    HRESULT ComCall(const CTraceName& name, Rest&&... rest) const noexcept
     {
-        const std::lock_guard serving(CallLock());
-        return UnlockedCall(log, body);
+        CCall call{this};
+        call.name = &name;
+        return TakeOptions(call, std::forward<Rest>(rest)...);
     }
 
-    template <class Body>
-    HRESULT ComCall(IDLogInterface& log, HRESULT catchAll, Body&& body) const noexcept
+    template <class First, class... Rest>
+    requires(!std::is_convertible_v<First, CTraceName>) HRESULT ComCall(First&& first, Rest&&... rest)
+    const noexcept
     {
-        const std::lock_guard serving(CallLock());
-        return UnlockedCall(log, catchAll, body);
-    }
-
-    template <class Body>
-    HRESULT ComCall(const CTraceName& name, IDLogInterface& log, Body&& body) const noexcept
-    {
-        const std::lock_guard serving(CallLock());
-        return UnlockedCall(name, log, body);
-    }
-
-    template <class Body>
-    HRESULT ComCall(const CTraceName& name, IDLogInterface& log, HRESULT catchAll, Body&& body) const noexcept
-    {
-        const std::lock_guard serving(CallLock());
-        return UnlockedCall(name, log, catchAll, body);
-    }
-
-    // Around a part of the object that is a boundary of its own: a property with its own check and trace.
-    template <class Body>
-    HRESULT ComCall(Body&& body) const noexcept
-    {
-        const std::lock_guard serving(CallLock());
-        return UnlockedCall(GlobalLog(), body);
-    }
-
-    // The same for a method that hands out objects.
-    template <class Body>
-    HRESULT ComCall(IDLogInterface& log, COuts outs, Body&& body) const noexcept
-    {
-        return outs.Settle(ComCall(log, body));
-    }
-
-    template <class Body>
-    HRESULT ComCall(IDLogInterface& log, HRESULT catchAll, COuts outs, Body&& body) const noexcept
-    {
-        return outs.Settle(ComCall(log, catchAll, body));
-    }
-
-    template <class Body>
-    HRESULT ComCall(const CTraceName& name, IDLogInterface& log, COuts outs, Body&& body) const noexcept
-    {
-        return outs.Settle(ComCall(name, log, body));
-    }
-
-    template <class Body>
-    HRESULT ComCall(const CTraceName& name, IDLogInterface& log, HRESULT catchAll, COuts outs,
-                    Body&& body) const noexcept
-    {
-        return outs.Settle(ComCall(name, log, catchAll, body));
+        CCall call{this};
+        return TakeOptions(call, std::forward<First>(first), std::forward<Rest>(rest)...);
     }
 
     // A property that is a boundary of its own, with its own check and trace, read or set under the object's lock.
@@ -158,24 +111,56 @@ protected:
         return ComCall([&] { return property.Put(value); });
     }
 
-    // The whole body of a plain property's getter, in an object that has no log of its own. A null `out` is
-    // reported as `nullCode`.
-    template <class T>
-    HRESULT ComGet(const CTraceName& name, T* out, const T& field, HRESULT nullCode, CLocation location) const noexcept
+    // The whole body of a plain property's getter: the field is read, and made a T, under the object's lock. A null
+    // `out` is reported as `nullCode`. With a name, the call leaves a trace.
+    template <class T, class Field>
+    HRESULT ComGet(const CTraceName& name, T* out, const Field& field, HRESULT nullCode) const noexcept
     {
-        return ComCall(name, GlobalLog(), [&] {
-            Verify(out != nullptr, nullCode, location);
-            *out = field;
-            return S_OK;
-        });
+        return ComCall(name, [&] { return GiveField(out, field, nullCode); });
     }
 
-    // The same for a setter, which leaves no trace.
-    template <class T>
-    HRESULT ComPut(T& field, T value) const noexcept
+    template <class T, class Field>
+    HRESULT ComGet(T* out, const Field& field, HRESULT nullCode) const noexcept
+    {
+        return ComCall([&] { return GiveField(out, field, nullCode); });
+    }
+
+    // The same for a setter, which leaves no trace. A field may be of another integer type of the same size.
+    template <class Field, class Value>
+    requires std::is_same_v<Field, Value> ||
+        (std::is_integral_v<Field>&& std::is_integral_v<Value> && sizeof(Field) == sizeof(Value)) HRESULT
+        ComPut(Field& field, Value value) const noexcept
     {
         const std::lock_guard serving(CallLock());
-        field = value;
+        field = static_cast<Field>(value);
+        return S_OK;
+    }
+
+private:
+    // The boundary's options, and the out-pointers; Cross takes the lock.
+    struct CCall : CBoundary {
+        explicit CCall(const CServingCalls* served) : object(served) {}
+
+        using CBoundary::Take;
+        void Take(const COuts& given) noexcept { outs = given; }
+
+        template <class Body>
+        HRESULT Cross(Body&& body) const noexcept
+        {
+            const std::lock_guard serving(object->CallLock());
+            return outs.Settle(CBoundary::Cross(body));
+        }
+
+        const CServingCalls* object;
+        COuts outs;
+    };
+
+    template <class T, class Field>
+    static HRESULT GiveField(T* out, const Field& field, HRESULT nullCode)
+    {
+        if (out == nullptr)
+            return ReportCode(GlobalLog(), nullCode);
+        *out = field;
         return S_OK;
     }
 };

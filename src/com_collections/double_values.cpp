@@ -15,7 +15,7 @@ constexpr const char* kValues =
 
 STDMETHODIMP IComValueImpl::get_Identifier(LONG* identifier)
 {
-    return ComGet({kValue, "get_Identifier"}, identifier, m_identifier, VALUES_E_NULL_POINTER, kUnit.Here());
+    return ComGet({kValue, "get_Identifier"}, identifier, m_identifier, VALUES_E_NULL_POINTER);
 }
 
 STDMETHODIMP IComValueImpl::get_Name(BSTR* name)
@@ -30,7 +30,7 @@ STDMETHODIMP IComValueImpl::get_Name(BSTR* name)
 
 STDMETHODIMP IComValueImpl::get_Value(double* value)
 {
-    return ComGet({kValue, "get_Value"}, value, m_value, VALUES_E_NULL_POINTER, kUnit.Here());
+    return ComGet({kValue, "get_Value"}, value, m_value, VALUES_E_NULL_POINTER);
 }
 
 STDMETHODIMP ICollectionValuesImpl::Add(LONG identifier, double value)

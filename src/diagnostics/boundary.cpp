@@ -2,23 +2,19 @@
 
 #include <windows.h>
 
-namespace {
-
 // Each code's text is in the library of its facility.
-HRESULT ReportUnhandled(IDLogInterface& log, HRESULT hr)
+HRESULT ReportCode(IDLogInterface& log, HRESULT hr) noexcept
 {
     const bool isFrameworkCode = HRESULT_FACILITY(hr) == HRESULT_FACILITY(FRAMEWORK_E_UNKNOWN_EXCEPTION);
     return isFrameworkCode ? SetFrameworkComError(log, hr) : SetGsmRfComError(log, hr);
 }
-
-} // namespace
 
 HRESULT ExceptionToHResult(IDLogInterface& log, const std::exception& exception) noexcept
 {
     if (const auto* reported = dynamic_cast<const Oxv::CHrException*>(&exception))
         return reported->GetHr();
     if (const auto* unhandled = dynamic_cast<const Oxv::CHrUnhandledException*>(&exception))
-        return ReportUnhandled(log, unhandled->GetHr());
+        return ReportCode(log, unhandled->GetHr());
     if (dynamic_cast<const Oxv::CException*>(&exception) != nullptr)
         return SetFrameworkComError(log, FRAMEWORK_E_PROGRAM_EXCEPTION);
     if (dynamic_cast<const std::bad_alloc*>(&exception) != nullptr)

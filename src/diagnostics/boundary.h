@@ -4,38 +4,66 @@
 
 #include "diagnostics/error_report.h"
 
+#include <optional>
+
 HRESULT ExceptionToHResult(IDLogInterface& log, const std::exception& exception) noexcept;
 HRESULT CatchAllToHResult(IDLogInterface& log) noexcept;
+// Reports one of our codes with its text, from the library of its facility.
+HRESULT ReportCode(IDLogInterface& log, HRESULT hr) noexcept;
 
 // Call it from a handler. `catchAll` is the code for an exception that is not a standard one.
 HRESULT CurrentExceptionToHResult(IDLogInterface& log, HRESULT catchAll) noexcept;
 
-// The forms without a name write no trace; those with `catchAll` are for methods that have such a code of their own.
-template <class Body>
-HRESULT UnlockedCall(IDLogInterface& log, HRESULT catchAll, Body&& body) noexcept
+// How a boundary is crossed: the log that it reports to, the trace that it opens, if any, and the code for an
+// exception that is not a standard one, which methods with a catch-all code of their own set.
+struct CBoundary {
+    IDLogInterface* log = nullptr;
+    const CTraceName* name = nullptr;
+    HRESULT catchAll = FRAMEWORK_E_UNKNOWN_EXCEPTION;
+
+    void Take(IDLogInterface& given) noexcept { log = &given; }
+    void Take(HRESULT given) noexcept { catchAll = given; }
+
+    // Runs the body inside the trace, and turns what it throws into an HRESULT.
+    template <class Body>
+    HRESULT Cross(Body&& body) const noexcept
+    {
+        IDLogInterface& reported = log != nullptr ? *log : GlobalLog();
+        std::optional<CDLogFunctionTrace> trace;
+        if (name != nullptr)
+            trace.emplace(*name, reported);
+        try {
+            return body();
+        } catch (...) {
+            return CurrentExceptionToHResult(reported, catchAll);
+        }
+    }
+};
+
+// Takes each option into `options`, and crosses with the last argument, the body.
+template <class Options, class First, class... Rest>
+HRESULT TakeOptions(Options& options, First&& first, Rest&&... rest) noexcept
 {
-    try {
-        return body();
-    } catch (...) {
-        return CurrentExceptionToHResult(log, catchAll);
+    if constexpr (sizeof...(Rest) == 0) {
+        return options.Cross(first);
+    } else {
+        options.Take(first);
+        return TakeOptions(options, std::forward<Rest>(rest)...);
     }
 }
 
-template <class Body>
-HRESULT UnlockedCall(IDLogInterface& log, Body&& body) noexcept
+// The boundary without a lock: UnlockedCall([name,] log, [catchAll,] body). The options come in this order; they are
+// told apart by their types.
+template <class... Rest>
+HRESULT UnlockedCall(const CTraceName& name, IDLogInterface& log, Rest&&... rest) noexcept
 {
-    return UnlockedCall(log, FRAMEWORK_E_UNKNOWN_EXCEPTION, body);
+    CBoundary boundary{&log, &name};
+    return TakeOptions(boundary, std::forward<Rest>(rest)...);
 }
 
-template <class Body>
-HRESULT UnlockedCall(const CTraceName& name, IDLogInterface& log, HRESULT catchAll, Body&& body) noexcept
+template <class... Rest>
+HRESULT UnlockedCall(IDLogInterface& log, Rest&&... rest) noexcept
 {
-    const CDLogFunctionTrace trace(name, log);
-    return UnlockedCall(log, catchAll, body);
-}
-
-template <class Body>
-HRESULT UnlockedCall(const CTraceName& name, IDLogInterface& log, Body&& body) noexcept
-{
-    return UnlockedCall(name, log, FRAMEWORK_E_UNKNOWN_EXCEPTION, body);
+    CBoundary boundary{&log};
+    return TakeOptions(boundary, std::forward<Rest>(rest)...);
 }

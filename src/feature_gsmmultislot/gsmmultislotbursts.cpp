@@ -14,21 +14,19 @@ constexpr std::array<int, kDefaultBursts.size()> kDefaultBurstSites = {680, 701,
 
 } // namespace
 
-HRESULT CGsmMultiSlotBursts::Get(const char* getter, LONG* out, const LONG& value, int site) const
+HRESULT CGsmMultiSlotBursts::Get(const char* getter, LONG* out, const LONG& value) const
 {
-    return ComGet({"CGsmMultiSlotBursts::", getter}, out, value, GSMRF_E_MULTISLOT_NULL_POINTER, kUnit.At(site));
+    return ComGet({"CGsmMultiSlotBursts::", getter}, out, value, GSMRF_E_MULTISLOT_NULL_POINTER);
 }
 
 STDMETHODIMP CGsmMultiSlotBurst::get_BurstType(LONG* value)
 {
-    return ComGet("CGsmMultiSlotBurst::get_BurstType", value, m_burst.type, GSMRF_E_MULTISLOT_NULL_POINTER,
-                  kBurstUnit.At(200));
+    return ComGet("CGsmMultiSlotBurst::get_BurstType", value, m_burst.type, GSMRF_E_MULTISLOT_NULL_POINTER);
 }
 
 STDMETHODIMP CGsmMultiSlotBurst::get_AgcOrPower(LONG* value)
 {
-    return ComGet("CGsmMultiSlotBurst::get_AgcOrPower", value, m_burst.agcOrPower, GSMRF_E_MULTISLOT_NULL_POINTER,
-                  kBurstUnit.At(159));
+    return ComGet("CGsmMultiSlotBurst::get_AgcOrPower", value, m_burst.agcOrPower, GSMRF_E_MULTISLOT_NULL_POINTER);
 }
 
 STDMETHODIMP CGsmMultiSlotBursts::get_Band(LONG* value)
@@ -44,27 +42,27 @@ STDMETHODIMP CGsmMultiSlotBursts::get_Band(LONG* value)
 
 STDMETHODIMP CGsmMultiSlotBursts::get_RxChannel(LONG* value)
 {
-    return Get("get_RxChannel", value, m_settings.rxChannel, 213);
+    return Get("get_RxChannel", value, m_settings.rxChannel);
 }
 
 STDMETHODIMP CGsmMultiSlotBursts::get_TxChannel(LONG* value)
 {
-    return Get("get_TxChannel", value, m_settings.txChannel, 263);
+    return Get("get_TxChannel", value, m_settings.txChannel);
 }
 
 STDMETHODIMP CGsmMultiSlotBursts::get_MonitorChannel(LONG* value)
 {
-    return Get("get_MonitorChannel", value, m_settings.monitorChannel, 314);
+    return Get("get_MonitorChannel", value, m_settings.monitorChannel);
 }
 
 STDMETHODIMP CGsmMultiSlotBursts::get_AfcDac(LONG* value)
 {
-    return Get("get_AfcDac", value, m_settings.afcDac, 365);
+    return Get("get_AfcDac", value, m_settings.afcDac);
 }
 
 STDMETHODIMP CGsmMultiSlotBursts::get_TxControlDataType(LONG* value)
 {
-    return Get("get_TxControlDataType", value, m_settings.txControlDataType, 418);
+    return Get("get_TxControlDataType", value, m_settings.txControlDataType);
 }
 
 STDMETHODIMP CGsmMultiSlotBursts::get_TxTimingAdvance(LONG* value)

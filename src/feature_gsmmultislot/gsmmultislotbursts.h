@@ -60,7 +60,7 @@ public:
     STDMETHODIMP SetBandDefaults(LONG band) override;
 
 private:
-    HRESULT Get(const char* getter, LONG* out, const LONG& value, int site) const;
+    HRESULT Get(const char* getter, LONG* out, const LONG& value) const;
     bool IsFull() const { return m_items.size() >= kDefaultBursts.size(); }
     void Append(CBurst burst, int site);
 

@@ -27,9 +27,10 @@ STDMETHODIMP CGsmTxIqSelfTuningParameters::RemoveTunings(LONG tunings)
     return S_OK;
 }
 
+// The field is bound as it is, and read under the lock.
 HRESULT CGsmTxIqSelfTuningParameters::Get(const char* name, LONG* value, const std::int32_t& field) const
 {
-    return ComGet<LONG>({kClass, name}, value, field, GSMRF_E_SELF_ARGUMENT, kUnit.Here());
+    return ComGet({kClass, name}, value, field, GSMRF_E_SELF_ARGUMENT);
 }
 
 // Band and modulation mean nothing without a band.

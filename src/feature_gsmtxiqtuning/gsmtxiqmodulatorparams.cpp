@@ -9,7 +9,7 @@ constexpr const char* kClass = "CGsmTxIqModulatorParams::";
 
 HRESULT CGsmTxIqModulatorParams::Get(const char* name, double* value, const double& field) const
 {
-    return ComGet({kClass, name}, value, field, GSMRF_E_IQ_ARGUMENT, kUnit.Here());
+    return ComGet({kClass, name}, value, field, GSMRF_E_IQ_ARGUMENT);
 }
 
 // Unlike most setters, these leave a trace.

@@ -98,7 +98,7 @@ STDMETHODIMP CGsmDxrTxTuningParameters::get_Entry(LONG index, LONG* value)
 
 HRESULT CGsmDxrTxTuningParameters::GetSetting(std::size_t setting, LONG* value) const
 {
-    return GetField(value, m_settings[setting]);
+    return ComGet(value, m_settings[setting], kNullOut);
 }
 
 HRESULT CGsmDxrTxTuningParameters::PutSetting(std::size_t setting, LONG value)

@@ -13,16 +13,7 @@
 template <class... Faces>
 class CDxrData : public CComObject<Faces...> {
 protected:
-    template <class T, class Field>
-    HRESULT GetField(T* out, const Field& field) const noexcept
-    {
-        return this->ComCall(GlobalLog(), [&] {
-            if (out == nullptr)
-                return SetGsmRfComError(GSMRF_E_DXR_NULL_POINTER);
-            *out = field;
-            return S_OK;
-        });
-    }
+    static constexpr HRESULT kNullOut = GSMRF_E_DXR_NULL_POINTER;
 
     template <class Value>
     HRESULT GetArray(SAFEARRAY** out, const std::vector<Value>& values) const noexcept
@@ -59,11 +50,11 @@ public:
     }
 
     STDMETHODIMP put_Amplitude(double value) override { return ComPut(m_amplitude, value); }
-    STDMETHODIMP get_Amplitude(double* value) override { return GetField(value, m_amplitude); }
+    STDMETHODIMP get_Amplitude(double* value) override { return ComGet(value, m_amplitude, kNullOut); }
     STDMETHODIMP put_Phase(double value) override { return ComPut(m_phase, value); }
-    STDMETHODIMP get_Phase(double* value) override { return GetField(value, m_phase); }
+    STDMETHODIMP get_Phase(double* value) override { return ComGet(value, m_phase, kNullOut); }
     STDMETHODIMP put_ControlVoltage(double value) override { return ComPut(m_controlVoltage, value); }
-    STDMETHODIMP get_ControlVoltage(double* value) override { return GetField(value, m_controlVoltage); }
+    STDMETHODIMP get_ControlVoltage(double* value) override { return ComGet(value, m_controlVoltage, kNullOut); }
 
 private:
     double m_amplitude;
@@ -82,11 +73,11 @@ public:
     STDMETHODIMP put_TargetPowerLevels(SAFEARRAY** value) override;
     STDMETHODIMP get_TargetPowerLevels(SAFEARRAY** value) override;
     STDMETHODIMP put_PaMode(LONG value) override { return ComPut(m_paMode, value); }
-    STDMETHODIMP get_PaMode(LONG* value) override { return GetField(value, m_paMode); }
+    STDMETHODIMP get_PaMode(LONG* value) override { return ComGet(value, m_paMode, kNullOut); }
     STDMETHODIMP put_PaModeSwitchLevel(LONG value) override { return ComPut(m_switchLevel, value); }
-    STDMETHODIMP get_PaModeSwitchLevel(LONG* value) override { return GetField(value, m_switchLevel); }
+    STDMETHODIMP get_PaModeSwitchLevel(LONG* value) override { return ComGet(value, m_switchLevel, kNullOut); }
     STDMETHODIMP put_FeedbackScale(double value) override { return ComPut(m_feedbackScale, value); }
-    STDMETHODIMP get_FeedbackScale(double* value) override { return GetField(value, m_feedbackScale); }
+    STDMETHODIMP get_FeedbackScale(double* value) override { return ComGet(value, m_feedbackScale, kNullOut); }
 
 private:
     std::vector<double> m_targetLevels; // dBm
@@ -121,10 +112,10 @@ class CGsmDxrTxTuningParameters final : public CDxrData<IGsmDxrTxTuningParameter
 public:
     CGsmDxrTxTuningParameters(LONG band, LONG channel) : m_band(band), m_channel(channel) {}
 
-    STDMETHODIMP get_Band(LONG* value) override { return GetField(value, m_band); }
+    STDMETHODIMP get_Band(LONG* value) override { return ComGet(value, m_band, kNullOut); }
     STDMETHODIMP put_Band(LONG value) override { return ComPut(m_band, value); }
     STDMETHODIMP put_Channel(LONG value) override { return ComPut(m_channel, value); }
-    STDMETHODIMP get_Channel(LONG* value) override { return GetField(value, m_channel); }
+    STDMETHODIMP get_Channel(LONG* value) override { return ComGet(value, m_channel, kNullOut); }
     STDMETHODIMP put_Setting1(LONG value) override { return PutSetting(0, value); }
     STDMETHODIMP get_Setting1(LONG* value) override { return GetSetting(0, value); }
     STDMETHODIMP put_Setting2(LONG value) override { return PutSetting(1, value); }
@@ -161,19 +152,16 @@ public:
     CGsmDxrPowerLevel() = default;
     explicit CGsmDxrPowerLevel(const CDxrPowerLevel& level) : m_level(level) {}
 
-    STDMETHODIMP get_Ramp(LONG* value) override { return GetField(value, m_level.ramp); }
-    STDMETHODIMP put_Ramp(LONG value) override { return ComPut(m_level.ramp, static_cast<std::int32_t>(value)); }
-    STDMETHODIMP get_AmOffset(LONG* value) override { return GetField(value, m_level.amOffset); }
-    STDMETHODIMP put_AmOffset(LONG value) override
-    {
-        return ComPut(m_level.amOffset, static_cast<std::int32_t>(value));
-    }
-    STDMETHODIMP get_PaMode(LONG* value) override { return GetField(value, m_level.paMode); }
-    STDMETHODIMP put_PaMode(LONG value) override { return ComPut(m_level.paMode, static_cast<std::int32_t>(value)); }
-    STDMETHODIMP get_Flag(LONG* value) override { return GetField(value, m_level.flag); }
-    STDMETHODIMP put_Flag(LONG value) override { return ComPut(m_level.flag, static_cast<std::int32_t>(value)); }
-    STDMETHODIMP get_Pscale(LONG* value) override { return GetField(value, m_level.pscale); }
-    STDMETHODIMP put_Pscale(LONG value) override { return ComPut(m_level.pscale, static_cast<std::int32_t>(value)); }
+    STDMETHODIMP get_Ramp(LONG* value) override { return ComGet(value, m_level.ramp, kNullOut); }
+    STDMETHODIMP put_Ramp(LONG value) override { return ComPut(m_level.ramp, value); }
+    STDMETHODIMP get_AmOffset(LONG* value) override { return ComGet(value, m_level.amOffset, kNullOut); }
+    STDMETHODIMP put_AmOffset(LONG value) override { return ComPut(m_level.amOffset, value); }
+    STDMETHODIMP get_PaMode(LONG* value) override { return ComGet(value, m_level.paMode, kNullOut); }
+    STDMETHODIMP put_PaMode(LONG value) override { return ComPut(m_level.paMode, value); }
+    STDMETHODIMP get_Flag(LONG* value) override { return ComGet(value, m_level.flag, kNullOut); }
+    STDMETHODIMP put_Flag(LONG value) override { return ComPut(m_level.flag, value); }
+    STDMETHODIMP get_Pscale(LONG* value) override { return ComGet(value, m_level.pscale, kNullOut); }
+    STDMETHODIMP put_Pscale(LONG value) override { return ComPut(m_level.pscale, value); }
 
 private:
     CDxrPowerLevel m_level{0, 0, 1, 0, 0};
@@ -191,7 +179,7 @@ class CGsmDxrTxTuningResults final : public CDxrData<IGsmDxrTxTuningResults> {
 public:
     explicit CGsmDxrTxTuningResults(LONG band = 0) : m_band(band) {}
 
-    STDMETHODIMP get_Band(LONG* value) override { return GetField(value, m_band); }
+    STDMETHODIMP get_Band(LONG* value) override { return ComGet(value, m_band, kNullOut); }
     STDMETHODIMP put_Band(LONG value) override { return ComPut(m_band, value); }
     STDMETHODIMP GetAmAmTable(LONG position, LONG paMode, SAFEARRAY** table) override;
     STDMETHODIMP SetAmAmTable(LONG position, LONG paMode, SAFEARRAY** table) override;
@@ -220,11 +208,11 @@ class CGsmDxrCommonTxData final : public CDxrData<IGsmDxrCommonTxData> {
 public:
     STDMETHODIMP GetWord(LONG key, LONG* value) override;
     STDMETHODIMP SetWord(LONG key, LONG value) override;
-    STDMETHODIMP get_Byte1(LONG* value) override { return GetField(value, m_bytes[0]); }
+    STDMETHODIMP get_Byte1(LONG* value) override { return ComGet(value, m_bytes[0], kNullOut); }
     STDMETHODIMP put_Byte1(LONG value) override { return ComPut(m_bytes[0], value); }
-    STDMETHODIMP get_Byte2(LONG* value) override { return GetField(value, m_bytes[1]); }
+    STDMETHODIMP get_Byte2(LONG* value) override { return ComGet(value, m_bytes[1], kNullOut); }
     STDMETHODIMP put_Byte2(LONG value) override { return ComPut(m_bytes[1], value); }
-    STDMETHODIMP get_Byte3(LONG* value) override { return GetField(value, m_bytes[2]); }
+    STDMETHODIMP get_Byte3(LONG* value) override { return ComGet(value, m_bytes[2], kNullOut); }
     STDMETHODIMP put_Byte3(LONG value) override;
 
 private:

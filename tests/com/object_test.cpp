@@ -22,7 +22,7 @@ public:
 
     STDMETHODIMP get_Level(LONG* level) override
     {
-        return ComGet("CProbe::get_Level", level, m_level, GSMRF_E_NULL_ARGUMENT, kUnit.Here());
+        return ComGet("CProbe::get_Level", level, m_level, GSMRF_E_NULL_ARGUMENT);
     }
 
     STDMETHODIMP put_Level(LONG level) override { return ComPut(m_level, level); }
