@@ -56,6 +56,8 @@ public:
     void AnnounceNewProduct() { m_host.AnnounceProduct(false, true, false); }
     // A notice of another phone, after which the RF information asks for the DSP version again.
     void AnnounceNewPhone() { m_host.AnnounceProduct(true, false, false); }
+    // A notice (its third flag) after which the RF control reads the stored AFC again.
+    void AnnounceRereadOfAfc() { m_host.AnnounceProduct(false, false, true); }
     ComPtr<IGsmRfInfo2> m_info = As<IGsmRfInfo2>(Get(m_root, &IGsmRf::get_GsmRfInfo));
 
     ComPtr<IGsmRxSequence3> m_rxSequence = As<IGsmRxSequence3>(Get(m_root, &IGsmRf::get_GsmRxSequence));
@@ -64,6 +66,7 @@ public:
     ComPtr<IGsmTxPowerLevelTuning3> m_txPower =
         As<IGsmTxPowerLevelTuning3>(Get(m_root, &IGsmRf::get_GsmTxPowerLevelTuning));
     ComPtr<IDoubleValues> m_coefficients;
+    ComPtr<IGsmTxSequence> m_txSequence = Get(m_txPower, &IGsmTxPowerLevelTuning3::CreateTxSequence);
     ComPtr<IGsmTxIqTuning> m_iq = Get(As<IGsmRf2>(m_root), &IGsmRf2::get_GsmTxIqTuning);
     ComPtr<IGsmTxIqModulatorParams> m_iqSettings = Get(m_iq, &IGsmTxIqTuning::CreateModulatorParams);
     ComPtr<IGsmTxIqSelfTuning2> m_selfTuning = Get(As<IGsmRf3>(m_root), &IGsmRf3::get_GsmTxIqSelfTuning);
@@ -91,6 +94,16 @@ protected:
         for (const auto& [id, value] : {std::pair{6400, 0.5}, {6401, 0.625}, {6402, 0.75}})
             EXPECT_HR(m_coefficients->Add(id, value), S_OK);
         m_host.Phone().Memory().SetRecord({1, 2}, Bytes(98, 0x11));
+        // A sequence of one burst, with each setting that Send needs.
+        for (const auto& [put, value] : {std::pair{&IGsmTxSequence::put_Selection, 0},
+                                         {&IGsmTxSequence::put_Band, 0},
+                                         {&IGsmTxSequence::put_Edge, 0},
+                                         {&IGsmTxSequence::put_RepeatCount, 1},
+                                         {&IGsmTxSequence::put_OnCount, 1},
+                                         {&IGsmTxSequence::put_OffTime, 0}})
+            EXPECT_HR((m_txSequence.Get()->*put)(value), S_OK);
+        EXPECT_HR(m_txSequence->put_BaseLevel(0.5), S_OK);
+        EXPECT_HR(m_txSequence->Add(37, 0.625, 5, 1), S_OK);
         EXPECT_HR(m_iqSettings->put_AmplitudeDiff(-0.5), S_OK);
         EXPECT_HR(m_selfTuning->CreateSelfTuneParameters(0, m_selfTuningParameters.GetAddressOf()), S_OK);
         EXPECT_HR(m_selfTuningParameters->put_PowerLevel(5), S_OK);
@@ -105,6 +118,13 @@ protected:
 const COperation kOperations[] = {
     {"SetRfOff", "f", [](Faults& s) { return s.m_control->SetRfOff(); }},
     {"WriteRx", "ff", [](Faults& s) { return s.m_control->WriteRx(s.m_rx.Get()); }},
+    // Without the stored AFC, new settings start from 0, as with a phone that has never been tuned.
+    {"CreateRxParameters", "-",
+     [](Faults& s) {
+         ComPtr<IGsmRxParameters> rx;
+         s.AnnounceRereadOfAfc();
+         return s.m_control->CreateRxParameters(rx.GetAddressOf());
+     }},
     {"WriteTx", "ff", [](Faults& s) { return s.m_control->WriteTx(s.m_tx.Get()); }},
     {"ReadRssi", "f",
      [](Faults& s) {
@@ -140,12 +160,14 @@ const COperation kOperations[] = {
          return FAILED(started) ? started : s.m_rxSequence->WaitForTuningResults(15000, values.GetAddressOf());
      }},
     {"WriteRxValues", "ffffff", [](Faults& s) { return s.m_rxSequence->Write(s.m_rxValues.Get()); }},
+    {"WriteSignedRxValues", "ffffff", [](Faults& s) { return s.m_rxSequence->WriteSigned(s.m_rxValues.Get()); }},
     {"WriteTxPower", "fff", [](Faults& s) { return s.m_txPower->Write(s.m_coefficients.Get()); }},
     {"ReadTxPower", "ff",
      [](Faults& s) {
          ComPtr<IDoubleValues> stored;
          return s.m_txPower->Read(0, 0, 1, stored.GetAddressOf());
      }},
+    {"SendTxSequence", "-f", [](Faults& s) { return s.m_txPower->Send(s.m_txSequence.Get()); }},
     {"SendCoefficients", "-f",
      [](Faults& s) { return s.m_txPower->SendCoefficients(s.m_coefficients.Get(), 37, 0, 1, 1, 5); }},
     {"SendCoefficients2", "-f",
