@@ -1,7 +1,8 @@
-// A station's run, as a host author would write it: a phone of each RF chip is taken through every feature that the
-// chip has, the two Tx IQ tunings, which work alike whatever the chip, on the generic chip's phone only. Each value
-// that is stored is read back, and the run ends at the first call that fails or value that differs, with the
-// failure's description.
+// A station's run, as a host author would write it: a phone of each RF chip is taken through what a station does with
+// it, the Dxr phone through the Dxr Tx tuning in place of the Tx power level tuning, and the two Tx IQ tunings, which
+// work alike whatever the chip, on the generic chip's phone only. The Tx power levels and IQ modulator settings that
+// it stores are read back; the Rx values and the Dxr records are not, since no interface reads them. The run ends at
+// the first call that fails or value that differs, with the failure's description.
 #include "host/host.h"
 
 #include <kv_gsmrf_lib.h>

@@ -13,7 +13,8 @@ struct COperation {
     const char* name;
     // A letter for each request that the operation sends when all goes well; each of them is spoiled in turn. With
     // 'f' the operation then fails; with '-' it goes on, as it is meant to, and succeeds; with 't' it fails, but
-    // takes a reply of another transaction, as a wait for results that arrive later does.
+    // takes a reply of another transaction, as a wait for results that arrive later does; with 'c' it fails, but takes
+    // a reply that lacks only the filler at its end, since all that it reads is there.
     std::string_view exchanges;
     HRESULT (*call)(Faults& station);
 };
@@ -53,6 +54,11 @@ public:
     ComPtr<IGsmTxParameters> m_tx = Get(m_control, &IGsmRfControl::CreateTxParameters);
     ComPtr<IGsmMultiSlotBursts> m_bursts = Get(m_multiSlot, &IGsmMultiSlot::CreateMultiSlotBursts);
     void AnnounceNewProduct() { m_host.AnnounceProduct(false, true, false); }
+    // A notice of another phone, after which the RF information asks for the DSP version again.
+    void AnnounceNewPhone() { m_host.AnnounceProduct(true, false, false); }
+    // A notice (its third flag) after which the RF control reads the stored AFC again.
+    void AnnounceRereadOfAfc() { m_host.AnnounceProduct(false, false, true); }
+    ComPtr<IGsmRfInfo2> m_info = As<IGsmRfInfo2>(Get(m_root, &IGsmRf::get_GsmRfInfo));
 
     ComPtr<IGsmRxSequence3> m_rxSequence = As<IGsmRxSequence3>(Get(m_root, &IGsmRf::get_GsmRxSequence));
     ComPtr<IGsmRxSequenceParameters> m_rxSequenceParameters;
@@ -60,6 +66,7 @@ public:
     ComPtr<IGsmTxPowerLevelTuning3> m_txPower =
         As<IGsmTxPowerLevelTuning3>(Get(m_root, &IGsmRf::get_GsmTxPowerLevelTuning));
     ComPtr<IDoubleValues> m_coefficients;
+    ComPtr<IGsmTxSequence> m_txSequence = Get(m_txPower, &IGsmTxPowerLevelTuning3::CreateTxSequence);
     ComPtr<IGsmTxIqTuning> m_iq = Get(As<IGsmRf2>(m_root), &IGsmRf2::get_GsmTxIqTuning);
     ComPtr<IGsmTxIqModulatorParams> m_iqSettings = Get(m_iq, &IGsmTxIqTuning::CreateModulatorParams);
     ComPtr<IGsmTxIqSelfTuning2> m_selfTuning = Get(As<IGsmRf3>(m_root), &IGsmRf3::get_GsmTxIqSelfTuning);
@@ -87,6 +94,16 @@ protected:
         for (const auto& [id, value] : {std::pair{6400, 0.5}, {6401, 0.625}, {6402, 0.75}})
             EXPECT_HR(m_coefficients->Add(id, value), S_OK);
         m_host.Phone().Memory().SetRecord({1, 2}, Bytes(98, 0x11));
+        // A sequence of one burst, with each setting that Send needs.
+        for (const auto& [put, value] : {std::pair{&IGsmTxSequence::put_Selection, 0},
+                                         {&IGsmTxSequence::put_Band, 0},
+                                         {&IGsmTxSequence::put_Edge, 0},
+                                         {&IGsmTxSequence::put_RepeatCount, 1},
+                                         {&IGsmTxSequence::put_OnCount, 1},
+                                         {&IGsmTxSequence::put_OffTime, 0}})
+            EXPECT_HR((m_txSequence.Get()->*put)(value), S_OK);
+        EXPECT_HR(m_txSequence->put_BaseLevel(0.5), S_OK);
+        EXPECT_HR(m_txSequence->Add(37, 0.625, 5, 1), S_OK);
         EXPECT_HR(m_iqSettings->put_AmplitudeDiff(-0.5), S_OK);
         EXPECT_HR(m_selfTuning->CreateSelfTuneParameters(0, m_selfTuningParameters.GetAddressOf()), S_OK);
         EXPECT_HR(m_selfTuningParameters->put_PowerLevel(5), S_OK);
@@ -101,6 +118,13 @@ protected:
 const COperation kOperations[] = {
     {"SetRfOff", "f", [](Faults& s) { return s.m_control->SetRfOff(); }},
     {"WriteRx", "ff", [](Faults& s) { return s.m_control->WriteRx(s.m_rx.Get()); }},
+    // Without the stored AFC, new settings start from 0, as with a phone that has never been tuned.
+    {"CreateRxParameters", "-",
+     [](Faults& s) {
+         ComPtr<IGsmRxParameters> rx;
+         s.AnnounceRereadOfAfc();
+         return s.m_control->CreateRxParameters(rx.GetAddressOf());
+     }},
     {"WriteTx", "ff", [](Faults& s) { return s.m_control->WriteTx(s.m_tx.Get()); }},
     {"ReadRssi", "f",
      [](Faults& s) {
@@ -109,6 +133,14 @@ const COperation kOperations[] = {
      }},
     {"SendBursts", "ff", [](Faults& s) { return s.m_multiSlot->SendBursts(s.m_bursts.Get()); }},
     {"StopBursts", "f", [](Faults& s) { return s.m_multiSlot->Stop(); }},
+    // Refresh keeps a failed version read to itself; the version that it should have delivered tells.
+    {"RefreshRfInfo", "f",
+     [](Faults& s) {
+         LONG version = 0;
+         s.AnnounceNewPhone();
+         const HRESULT refreshed = s.m_info->Refresh();
+         return FAILED(refreshed) ? refreshed : s.m_info->get_DspVersion(&version);
+     }},
     {"TuneRx", "ff",
      [](Faults& s) {
          ComPtr<IDoubleValues> values;
@@ -128,16 +160,19 @@ const COperation kOperations[] = {
          return FAILED(started) ? started : s.m_rxSequence->WaitForTuningResults(15000, values.GetAddressOf());
      }},
     {"WriteRxValues", "ffffff", [](Faults& s) { return s.m_rxSequence->Write(s.m_rxValues.Get()); }},
+    {"WriteSignedRxValues", "ffffff", [](Faults& s) { return s.m_rxSequence->WriteSigned(s.m_rxValues.Get()); }},
     {"WriteTxPower", "fff", [](Faults& s) { return s.m_txPower->Write(s.m_coefficients.Get()); }},
     {"ReadTxPower", "ff",
      [](Faults& s) {
          ComPtr<IDoubleValues> stored;
          return s.m_txPower->Read(0, 0, 1, stored.GetAddressOf());
      }},
+    {"SendTxSequence", "-f", [](Faults& s) { return s.m_txPower->Send(s.m_txSequence.Get()); }},
     {"SendCoefficients", "-f",
      [](Faults& s) { return s.m_txPower->SendCoefficients(s.m_coefficients.Get(), 37, 0, 1, 1, 5); }},
     {"SendCoefficients2", "-f",
      [](Faults& s) { return s.m_txPower->SendCoefficients2(s.m_coefficients.Get(), 37, 0, 1, 1, 5, 0); }},
+    {"StopTxPower", "f", [](Faults& s) { return s.m_txPower->Stop(); }},
     {"FeatureQuery", "f",
      [](Faults& s) {
          VARIANT_BOOL isSupported = VARIANT_FALSE;
@@ -149,10 +184,35 @@ const COperation kOperations[] = {
          ComPtr<IGsmTxIqModulatorParams> stored;
          return s.m_iq->ReadModulatorParams(0, stored.GetAddressOf());
      }},
+    // It stops the RF first, and goes on whether or not the phone confirms that.
+    {"StartIqTuning", "-f",
+     [](Faults& s) {
+         constexpr LONG kDcOffsetI = 0;
+         constexpr LONG kAnswer = 1; // the DSP reports when it has stepped through
+         const double steps[] = {1.0, 1.5};
+         SAFEARRAY* values = SafeArrayCreateVector(VT_R8, 0, std::size(steps));
+         for (LONG i = 0; i < std::ssize(steps); ++i)
+             SafeArrayPutElement(values, &i, const_cast<double*>(&steps[i]));
+         LONG vbatDac = 0;
+         const HRESULT hr = s.m_iq->StartTuning(kDcOffsetI, 0, kAnswer, 0, &values, s.m_iqSettings.Get(), &vbatDac);
+         SafeArrayDestroy(values);
+         return hr;
+     }},
+    {"StopIqTuning", "f", [](Faults& s) { return s.m_iq->StopTuning(); }},
+    {"SelfTuningQuery", "c",
+     [](Faults& s) {
+         VARIANT_BOOL isSupported = VARIANT_FALSE;
+         return s.m_selfTuning->get_IsSupported(&isSupported);
+     }},
     {"SelfTuneIq", "ff",
      [](Faults& s) {
          ComPtr<IGsmTxIqSelfTuningResult> result;
          return s.m_selfTuning->Tune(s.m_selfTuningParameters.Get(), result.GetAddressOf());
+     }},
+    {"ReadSelfTunedIq", "ff",
+     [](Faults& s) {
+         ComPtr<IDoubleValues> stored;
+         return s.m_selfTuning->Read(0, stored.GetAddressOf());
      }},
     {"MeasureDxrAdc", "f",
      [](Faults& s) {
@@ -201,7 +261,9 @@ TEST_P(Faults, AreReportedAndLeaveNothingHalfDone)
     Script({kFaults[fault].reply});
     SetErrorInfo(0, nullptr);
     const char expected = operation.exchanges[exchange];
-    if (expected == '-' || (expected == 't' && std::string_view(kFaults[fault].name) == "WrongTransaction")) {
+    const std::string_view faultName = kFaults[fault].name;
+    if (expected == '-' || (expected == 't' && faultName == "WrongTransaction") ||
+        (expected == 'c' && faultName == "CutReply")) {
         EXPECT_HR(operation.call(*this), S_OK);
         EXPECT_EQ(Sent().size(), operation.exchanges.size());
     } else {

@@ -100,19 +100,24 @@ TEST_F(Station, ExchangesMessagesOfAFixedSizeWithoutTheHeap)
     }
 }
 
+// Every run makes the same calls, so a byte that each root keeps shows after the second one; fifty also catch what is
+// kept only now and then, as by a table that grows in steps. scripts/bench goes on to a thousand.
+constexpr int kPhones = 50;
+
 TEST_F(Station, MakesARootForEveryPhoneAndKeepsNothing)
 {
     ASSERT_EQ(Run().failedCall, "");
     const std::int64_t inUse = DllHeap::BytesInUse();
-    for (int phone = 0; phone < 1000; ++phone)
+    for (int phone = 0; phone < kPhones; ++phone)
         ASSERT_EQ(Run().failedCall, "") << "phone " << phone;
     EXPECT_EQ(DllHeap::BytesInUse(), inUse);
     FindJournal()->Take();
 }
 
 // Each shard fails every allocation whose number leaves its index when divided by their count, so that they can run
-// side by side.
-constexpr int kShards = 16;
+// side by side. A run makes some 5,000 allocations, each failed in a run of its own: with 64 shards, each shard ends
+// in a few seconds, and well inside its limit on a busy machine.
+constexpr int kShards = 64;
 
 class EveryAllocation : public Station, public WithParamInterface<int> {};
 
