@@ -384,9 +384,8 @@ CRxSequence::CStoredValues CRxSequence::ReadStoredValues(IDoubleValues& source) 
         const CRxStoreRun* run = FindStoreRun(m_chip, given.id);
         double second = 0;
         const bool isPair = run != nullptr && run->store == ERxStore::ChannelFilterPair;
-        read.partners.push_back(isPair && SUCCEEDED(source.GetValue(given.id + 1, &second))
-                                    ? std::optional<double>(second)
-                                    : std::nullopt);
+        read.partners.push_back(
+            isPair && SUCCEEDED(source.GetValue(given.id + 1, &second)) ? std::optional<double>(second) : std::nullopt);
     }
     return read;
 }
