@@ -304,6 +304,37 @@ Texts TuneBandZero(const ComPtr<IGsmRxSequence>& sequence)
     return {Code(hr), ValuesText(values.Get())};
 }
 
+// A collection of ours with these values.
+ComPtr<IDoubleValues> Values(ComPtr<IDoubleValues> values, std::initializer_list<std::pair<LONG, double>> items)
+{
+    for (const auto& [id, value] : items)
+        EXPECT_HR(values->Add(id, value), S_OK);
+    return values;
+}
+
+// Takes one value out and puts another in, as a host does that works on the collection meanwhile.
+std::function<void()> Swap(const ComPtr<IDoubleValues>& values, LONG out, LONG in, double value)
+{
+    return [=] {
+        EXPECT_HR(values->Remove(out), S_OK);
+        EXPECT_HR(values->Add(in, value), S_OK);
+    };
+}
+
+ComPtr<IDoubleValues> TxValues(const ComPtr<IGsmTxPowerLevelTuning3>& tuning)
+{
+    ComPtr<IDoubleValues> values;
+    EXPECT_HR(tuning->CreateDoubleValues(6, 0, 1, values.GetAddressOf()), S_OK);
+    return Values(values, {{6200, 0.5}, {6201, 0.75}});
+}
+
+ComPtr<IDoubleValues> RxValues(const ComPtr<IGsmRxSequence>& sequence)
+{
+    ComPtr<IDoubleValues> values;
+    EXPECT_HR(As<IGsmRxSequence3>(sequence)->CreateTuningValues(0, values.GetAddressOf()), S_OK);
+    return Values(values, {{3100, -1.0}, {3101, 2.0}});
+}
+
 const struct {
     const char* what;
     Prepare prepare;
@@ -364,6 +395,126 @@ const struct {
                        [=] {
                            ComPtr<IGsmRxSequenceParameters> other;
                            EXPECT_HR(sequence->CreateRxSequenceParameters(1, other.GetAddressOf()), S_OK);
+                       }};
+     }},
+    {"multislot bursts sent while they are emptied and given other settings and bursts",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto multiSlot = Get(root, &IGsmRf::get_GsmMultiSlot);
+         const auto bursts = Get(multiSlot, &IGsmMultiSlot::CreateMultiSlotBursts);
+         EXPECT_HR(bursts->SetBandDefaults(0), S_OK);
+         EXPECT_HR(bursts->ClearBursts(), S_OK);
+         EXPECT_HR(bursts->AddBurst(4, 20), S_OK);
+         return CScene{[=] { return Texts{Code(multiSlot->SendBursts(bursts.Get()))}; },
+                       [=] {
+                           EXPECT_HR(bursts->put_TxChannel(0x0304), S_OK);
+                           EXPECT_HR(bursts->ClearBursts(), S_OK);
+                           EXPECT_HR(bursts->AddBurst(5, 21), S_OK);
+                           EXPECT_HR(bursts->AddBurst(6, 22), S_OK);
+                       }};
+     }},
+    {"Rx parameters of the RF control written while they change",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto control = Get(root, &IGsmRf::get_GsmRfControl);
+         const auto rx = Get(control, &IGsmRfControl::CreateRxParameters);
+         EXPECT_HR(rx->put_Band(6), S_OK);
+         EXPECT_HR(rx->put_Channel(0x0102), S_OK);
+         EXPECT_HR(rx->put_MonitorChannel(0x0506), S_OK);
+         EXPECT_HR(rx->put_Agc(3), S_OK);
+         EXPECT_HR(rx->put_OperationMode(1), S_OK);
+         return CScene{[=] { return Texts{Code(control->WriteRx(rx.Get()))}; },
+                       [=] {
+                           EXPECT_HR(rx->put_Channel(0x0304), S_OK);
+                           EXPECT_HR(rx->put_Agc(7), S_OK);
+                       }};
+     }},
+    {"Tx parameters of the RF control written while they change",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto control = Get(root, &IGsmRf::get_GsmRfControl);
+         const auto tx = Get(control, &IGsmRfControl::CreateTxParameters);
+         EXPECT_HR(tx->put_Band(6), S_OK);
+         EXPECT_HR(tx->put_Channel(0x0102), S_OK);
+         EXPECT_HR(tx->put_PaMode(2), S_OK);
+         EXPECT_HR(tx->put_PowerLevel(5), S_OK);
+         EXPECT_HR(tx->put_DataType(4), S_OK);
+         EXPECT_HR(tx->put_OperationMode(1), S_OK);
+         return CScene{[=] { return Texts{Code(control->WriteTx(tx.Get()))}; },
+                       [=] {
+                           EXPECT_HR(tx->put_Channel(0x0304), S_OK);
+                           EXPECT_HR(tx->put_PowerLevel(9), S_OK);
+                       }};
+     }},
+    {"Tx power coefficients written while the collection changes",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto tuning = Get(As<IGsmRf3>(root), &IGsmRf3::get_GsmTxPowerLevelTuning);
+         const auto values = TxValues(tuning);
+         return CScene{[=] { return Texts{Code(tuning->Write(values.Get()))}; }, Swap(values, 6201, 6202, 1.5)};
+     }},
+    {"Tx power coefficients sent while the collection changes",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto tuning = Get(As<IGsmRf3>(root), &IGsmRf3::get_GsmTxPowerLevelTuning);
+         const auto values = TxValues(tuning);
+         return CScene{[=] { return Texts{Code(tuning->SendCoefficients2(values.Get(), 37, 0, 1, 1, 5, 0))}; },
+                       Swap(values, 6201, 6202, 1.5)};
+     }},
+    {"Rx values written while the collection changes",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto sequence = Get(root, &IGsmRf::get_GsmRxSequence);
+         const auto values = RxValues(sequence);
+         return CScene{[=] { return Texts{Code(sequence->Write(values.Get()))}; }, Swap(values, 3101, 3102, 0.5)};
+     }},
+    {"Rx values of band 0 written signed while values of band 1 are made",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto sequence = Get(root, &IGsmRf::get_GsmRxSequence);
+         const auto values = RxValues(sequence);
+         return CScene{[=] { return Texts{Code(As<IGsmRxSequence3>(sequence)->WriteSigned(values.Get()))}; },
+                       [=] {
+                           ComPtr<IDoubleValues> other;
+                           EXPECT_HR(As<IGsmRxSequence3>(sequence)->CreateTuningValues(1, other.GetAddressOf()), S_OK);
+                       }};
+     }},
+    {"an IQ self tuning while its parameters change",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto tuning = Get(As<IGsmRf3>(root), &IGsmRf3::get_GsmTxIqSelfTuning);
+         ComPtr<IGsmTxIqSelfTuningParameters> parameters;
+         EXPECT_HR(tuning->CreateSelfTuneParameters(0, parameters.GetAddressOf()), S_OK);
+         EXPECT_HR(parameters->put_PowerLevel(5), S_OK);
+         EXPECT_HR(parameters->put_Channel(62), S_OK);
+         return CScene{[=] {
+                           ComPtr<IGsmTxIqSelfTuningResult> result;
+                           return Texts{Code(tuning->Tune(parameters.Get(), result.GetAddressOf()))};
+                       },
+                       [=] {
+                           EXPECT_HR(parameters->put_Channel(70), S_OK);
+                           EXPECT_HR(parameters->put_PowerLevel(7), S_OK);
+                       }};
+     }},
+    {"IQ modulator settings written while they change",
+     [](const ComPtr<IGsmRf>& root, CHost& host) {
+         // Band 0's Tx record, which is only ever changed.
+         host.Phone().Memory().SetRecord({1, 2}, Hex("11 11 22 22 33 33 44 44 55 55 EE FF"));
+         const auto tuning = Get(As<IGsmRf3>(root), &IGsmRf3::get_GsmTxIqTuning);
+         const auto params = Get(tuning, &IGsmTxIqTuning::CreateModulatorParams);
+         EXPECT_HR(params->put_DcOffsetI(1), S_OK);
+         EXPECT_HR(params->put_AmplitudeDiff(0.5), S_OK);
+         return CScene{[=] { return Texts{Code(tuning->WriteModulatorParams(0, params.Get()))}; },
+                       [=] {
+                           EXPECT_HR(params->put_DcOffsetI(2), S_OK);
+                           EXPECT_HR(params->put_AmplitudeDiff(-0.5), S_OK);
+                       }};
+     }},
+    {"a Dxr measurement while its parameters change",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto tuning = Get(As<IGsmRfProto>(root), &IGsmRfProto::get_GsmDxrTxTuning);
+         EXPECT_HR(tuning->put_Band(0), S_OK);
+         ComPtr<IGsmDxrTxTuningParameters> parameters;
+         EXPECT_HR(tuning->CreateTxTuningParameters(parameters.GetAddressOf()), S_OK);
+         return CScene{[=] {
+                           ComPtr<IGsmDxrTxAdcValues> readings;
+                           return Texts{Code(tuning->MeasureTxAdcValues(parameters.Get(), readings.GetAddressOf()))};
+                       },
+                       [=] {
+                           EXPECT_HR(parameters->put_Entry(0, 1), S_OK);
+                           EXPECT_HR(parameters->put_Setting9(12), S_OK);
                        }};
      }},
 };

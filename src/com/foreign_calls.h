@@ -24,11 +24,12 @@ HRESULT Receive(ComPtr<Interface>& received, Call&& call, HRESULT ifMissing = E_
     return hr;
 }
 
-// What a getter delivers; its failure is thrown.
+// What a getter delivers; its failure is thrown. A getter that succeeds and writes nothing delivers `unwritten`.
 template <class Interface, class Value>
-Value ReadProperty(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*getter)(Value*), CLocation location)
+Value ReadProperty(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*getter)(Value*), CLocation location,
+                   Value unwritten = Value{})
 {
-    Value value{};
+    Value value = unwritten;
     CheckHr((object.*getter)(&value), location);
     return value;
 }

@@ -10,13 +10,21 @@ namespace {
 
 constexpr CSourceUnit kUnit{R"(feature_gsmmultislot\gsmmultislot)"};
 
+// What a set of the caller's making delivers from a getter that succeeds and writes nothing.
+constexpr LONG kUnwritten = -1;
+
 template <class Interface>
 LONG Read(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*getter)(LONG*), int site)
 {
-    LONG value = -1;
-    CheckHr((object.*getter)(&value), kUnit.At(site));
-    return value;
+    return ReadProperty(object, getter, kUnit.At(site), kUnwritten);
 }
+
+// All that a frame takes from the set, read under its lock where it is ours: its settings, and then its bursts, whose
+// read is kept apart because its failure is told after the radio has been stopped.
+struct CFrameRead {
+    CGTestMultiSlotRfControlReq request;
+    CReadAhead<std::vector<CBurst>> bursts;
+};
 
 CGTestMultiSlotRfControlReq MakeRequest(IGsmMultiSlotBursts& bursts)
 {
@@ -38,6 +46,23 @@ CBurst ReadBurst(IGsmMultiSlotBursts& bursts, LONG index)
             Read(*item.Get(), &IGsmMultiSlotBurst::get_AgcOrPower, 334)};
 }
 
+std::vector<CBurst> ReadBursts(IGsmMultiSlotBursts& bursts)
+{
+    const LONG count = Read(bursts, &IGsmMultiSlotBursts::get_Count, 320);
+    std::vector<CBurst> read;
+    for (LONG i = 0; i < count; ++i)
+        read.push_back(ReadBurst(bursts, i + 1));
+    return read;
+}
+
+CFrameRead ReadFrame(IGsmMultiSlotBursts* bursts)
+{
+    Verify(bursts != nullptr, GSMRF_E_MULTISLOT_NULL_POINTER, kUnit.At(287));
+    const auto held = HoldIfOurs(bursts);
+    CGTestMultiSlotRfControlReq request = MakeRequest(*bursts);
+    return {std::move(request), CReadAhead([bursts] { return ReadBursts(*bursts); })};
+}
+
 void AddBurst(CGTestMultiSlotRfControlReq& request, CBurst burst)
 {
     CTestBurstData_005_020 record;
@@ -51,15 +76,16 @@ void AddBurst(CGTestMultiSlotRfControlReq& request, CBurst burst)
 STDMETHODIMP CGsmMultiSlot::SendBursts(IGsmMultiSlotBursts* bursts)
 {
     return ComCall("CGsmMultiSlot::SendBursts", Log(), [&] {
+        CReadAhead frame([bursts] { return ReadFrame(bursts); });
         DemandAccess(kUnit.At(285));
         Verify(bursts != nullptr, GSMRF_E_MULTISLOT_NULL_POINTER, kUnit.At(287));
-        CGTestMultiSlotRfControlReq request = MakeRequest(*bursts);
+        auto [request, given] = frame.Take();
         StopRf(*this, Log(), kUnit.At(301));
 
-        const LONG count = Read(*bursts, &IGsmMultiSlotBursts::get_Count, 320);
-        for (LONG i = 0; i < count; ++i)
-            AddBurst(request, ReadBurst(*bursts, i + 1));
-        CheckHr(AddDefaultBursts(request, count), kUnit.At(341));
+        const std::vector<CBurst> read = given.Take();
+        for (const CBurst burst : read)
+            AddBurst(request, burst);
+        CheckHr(AddDefaultBursts(request, static_cast<LONG>(read.size())), kUnit.At(341));
 
         CGTestMultiSlotRfControlResp reply;
         CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.At(344));

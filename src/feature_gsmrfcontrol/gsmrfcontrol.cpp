@@ -99,13 +99,18 @@ STDMETHODIMP CGsmRfControl::CreateTxParameters(IGsmTxParameters** parameters)
 STDMETHODIMP CGsmRfControl::WriteRx(IGsmRxParameters* parameters)
 {
     return ComCall("CGsmRfControl::WriteRx", Log(), [&] {
-        DemandAccess(kUnit.At(274));
+        // The parameters are read before the first exchange, and what is wrong with them told where it always was.
         const auto rx = Recognise<CGsmRxParameters>(parameters);
+        CReadAhead read([&] {
+            Verify(rx != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(277));
+            return MakeRequest(*rx.Get());
+        });
+        DemandAccess(kUnit.At(274));
         Verify(rx != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(277));
 
         // Off first, so that an order which is refused leaves no earlier one running.
         CheckHr(SetRfOff(), kUnit.At(283));
-        CTestRfRxControl request = MakeRequest(*rx.Get());
+        CTestRfRxControl request = read.Take();
         CTestRfRxControlResp reply;
         CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.At(302));
         LogText(Log(), kUpdated);
@@ -116,13 +121,18 @@ STDMETHODIMP CGsmRfControl::WriteRx(IGsmRxParameters* parameters)
 STDMETHODIMP CGsmRfControl::WriteTx(IGsmTxParameters* parameters)
 {
     return ComCall("CGsmRfControl::WriteTx", Log(), [&] {
-        DemandAccess(kUnit.At(388));
+        // The parameters are read before the first exchange, and what is wrong with them told where it always was.
         const auto tx = Recognise<CGsmTxParameters>(parameters);
+        CReadAhead read([&] {
+            Verify(tx != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(391));
+            return MakeRequest(*tx.Get());
+        });
+        DemandAccess(kUnit.At(388));
         Verify(tx != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(391));
         LogText(Log(), "");
 
         CheckHr(SetRfOff(), kUnit.At(400));
-        CTestRfTxControl request = MakeRequest(*tx.Get());
+        CTestRfTxControl request = read.Take();
         CTestRfTxControlResp reply;
         CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.At(425));
         LogText(Log(), kUpdated);

@@ -7,8 +7,6 @@
 
 #include <wkm_gsm_dsp_test_kpl.h>
 
-#include <comutil.h>
-
 #include <cmath>
 #include <type_traits>
 #include <utility>
@@ -137,19 +135,13 @@ void CopyGroup(CTestRxSequence& request, CGsmRxSeqParameters& set,
 }
 
 // In the ANSI code page, as the log shows it.
-std::string ReadName(IDoubleValue& value, CLocation location)
+std::string AnsiText(const std::wstring& name)
 {
-    _bstr_t name;
-    BSTR* const delivered = name.GetAddress();
-    const HRESULT hr = value.get_Name(delivered);
-    if (FAILED(hr))
-        *delivered = nullptr; // what a failed call leaves is not ours to free
-    CheckHr(hr, location);
-    const wchar_t* const wide = name;
-    const int length = static_cast<int>(name.length());
+    const int length = static_cast<int>(name.size());
     std::string text(
-        static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr)), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide, length, text.data(), static_cast<int>(text.size()), nullptr, nullptr);
+        static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, name.data(), length, nullptr, 0, nullptr, nullptr)),
+        '\0');
+    WideCharToMultiByte(CP_ACP, 0, name.data(), length, text.data(), static_cast<int>(text.size()), nullptr, nullptr);
     return text;
 }
 
@@ -312,12 +304,15 @@ HRESULT CRxSequence::Store(IDoubleValues* values, bool isSigned)
     return ComCall(NameOf("::Write"), Log(), GSMRF_E_RX_WRITE_FAILED, [&] {
         if (m_chip.stored.empty())
             return Error(GSMRF_E_RX_NOT_SUPPORTED);
+        const LONG band = m_band;
+        CReadAhead read([&] { return values != nullptr ? ReadStoredValues(*values) : CStoredValues{}; });
         DemandAccess(Unit().Here());
         Verify(values != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
-        const ComPtr<IDoubleValues> stored = CreateBandValues(m_band);
+        const CStoredValues given = read.Take();
+        const ComPtr<IDoubleValues> stored = CreateBandValues(band);
         if (!stored)
             return Error(GSMRF_E_RX_BAND);
-        CheckHr(AddTuningValuesToCollection(*values, *stored.Get(), isSigned), Unit().Here());
+        CheckHr(AddTuningValuesToCollection(given, *stored.Get(), isSigned), Unit().Here());
 
         const auto memory = GetPermUpdate();
         m_indexRefresh.RefreshIfDue(*memory, m_chip.queriesIndexes);
@@ -431,21 +426,33 @@ ComPtr<IDoubleValues> CRxSequence::CreateBandValues(LONG band)
     return values;
 }
 
+// The caller's values, and the partner of each that is stored as a pair, read under the collection's lock where it is
+// ours.
+CRxSequence::CStoredValues CRxSequence::ReadStoredValues(IDoubleValues& source) const
+{
+    const auto held = HoldIfOurs(&source);
+    const CLocation at = Unit().Here();
+    CStoredValues read{ReadGivenValues(source, {at, at, at, at, at}), {}};
+    for (const CGivenValue& given : read.given.values) {
+        const CRxStoreRun* run = FindStoreRun(m_chip, given.id);
+        double second = 0;
+        const bool isPair = run != nullptr && run->store == ERxStore::ChannelFilterPair;
+        read.partners.push_back(
+            isPair && SUCCEEDED(source.GetValue(given.id + 1, &second)) ? std::optional<double>(second) : std::nullopt);
+    }
+    return read;
+}
+
 // Every value is checked before the first is stored.
-HRESULT CRxSequence::AddTuningValuesToCollection(IDoubleValues& source, IDoubleValues& target, bool isSigned)
+HRESULT CRxSequence::AddTuningValuesToCollection(const CStoredValues& source, IDoubleValues& target, bool isSigned)
 {
     return ComCall(NameOf("::AddTuningValuesToCollection"), Log(), [&] {
-        const LONG count = ReadProperty(source, &IDoubleValues::get_Count, Unit().Here());
-        for (LONG i = 1; i <= count; ++i) {
-            const auto item = Require<IDoubleValue>([&](auto out) { return source.get_Item(i, out); }, Unit().Here());
-            const LONG id = ReadProperty(*item.Get(), &IDoubleValue::get_Identifier, Unit().Here());
-            const std::string name = ReadName(*item.Get(), Unit().Here());
-            const double value = ReadProperty(*item.Get(), &IDoubleValue::get_Value, Unit().Here());
-
+        for (std::size_t i = 0; i < source.given.values.size(); ++i) {
+            const auto& [id, value, name] = source.given.values[i];
             const CRxStoreRun* run = FindStoreRun(m_chip, id);
             if (run == nullptr) {
                 if (IsLogged(ELogLevel::Trace)) {
-                    const std::string text = "Identifier [" + name + "] skipped";
+                    const std::string text = "Identifier [" + AnsiText(name) + "] skipped";
                     LogText(Log(), text.c_str());
                 }
                 continue;
@@ -466,22 +473,23 @@ HRESULT CRxSequence::AddTuningValuesToCollection(IDoubleValues& source, IDoubleV
                 break;
             case ERxStore::ChannelFilterPair: {
                 const LONG partner = id + 1;
-                double second = 0;
-                if (FAILED(source.GetValue(partner, &second))) {
+                const std::optional<double> second = source.partners[i];
+                if (!second) {
                     const std::string text = "Error when trying to get the Channel Filter Calibration value " +
                                              std::to_string(partner % 100 + 1) + " for GSM " +
                                              (partner / 100 % 10 == 0 ? "850." : "900.");
                     LogText(Log(), text.c_str());
                     return Error(GSMRF_E_RX_CHANNEL_FILTER_PAIR, {partner});
                 }
-                Verify(std::isfinite(second), E_INVALIDARG, Unit().Here());
-                const auto [high, low] = StoredChannelFilterPair(value, second);
+                Verify(std::isfinite(*second), E_INVALIDARG, Unit().Here());
+                const auto [high, low] = StoredChannelFilterPair(value, *second);
                 Add(target, id, high, Unit().Here());
                 Add(target, partner, low, Unit().Here());
                 break;
             }
             }
         }
+        source.given.ThrowFailure();
         return S_OK;
     });
 }

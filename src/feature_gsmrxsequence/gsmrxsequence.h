@@ -11,6 +11,7 @@
 #include <wkm_gsm_dsp_test_kpl.h>
 
 #include "com_collections/double_values.h"
+#include "com_collections/given_values.h"
 #include "feature_gsmrxsequence/rx_validators.h"
 #include "kv_common/create_object.h"
 
@@ -77,9 +78,16 @@ private:
         LONG timeout;
         LONG band;
     };
+    // What a Write takes from the caller's values before it asks the phone anything: each value, and for one that is
+    // stored as a pair the value of its partner, where the collection has one.
+    struct CStoredValues {
+        CGivenValues given;
+        std::vector<std::optional<double>> partners; // one for each given value
+    };
     // Offsets are stored as signed numbers or else as the DSP's unsigned ones.
     HRESULT Store(IDoubleValues* values, bool isSigned);
-    HRESULT AddTuningValuesToCollection(IDoubleValues& source, IDoubleValues& target, bool isSigned);
+    CStoredValues ReadStoredValues(IDoubleValues& source) const;
+    HRESULT AddTuningValuesToCollection(const CStoredValues& source, IDoubleValues& target, bool isSigned);
     void OnProductChanged(const CProductNotice& notice) override;
 
     const CRxChip& m_chip;

@@ -1,6 +1,7 @@
 #include "feature_gsmtxiqselftuning/gsmtxiqselftuning.h"
 
 #include "com_collections/double_values.h"
+#include "com_collections/given_values.h"
 #include "feature_gsmtxiqselftuning/gsmtxiqselftuningparameters.h"
 #include "feature_gsmtxiqselftuning/gsmtxiqselftuningresults.h"
 #include "kv_common/create_object.h"
@@ -109,10 +110,14 @@ STDMETHODIMP CGsmTxIqSelfTuning::Tune(IGsmTxIqSelfTuningParameters* parameters, 
     // Once the DSP has answered, the caller holds the results whatever the outcome: a part that failed tells its
     // status beside the values that the others found, and those stand even when the reload fails.
     return ComCall("CGsmTxIqSelfTuning::Tune", Log(), GSMRF_E_SELF_TUNE_UNEXPECTED, COuts::KeptOnFailure(result), [&] {
+        CReadAhead read([&] {
+            const auto own = Recognise<CGsmTxIqSelfTuningParameters>(parameters);
+            Verify(own != nullptr && result != nullptr, GSMRF_E_SELF_ARGUMENT, kUnit.Here());
+            const auto held = HoldIfOurs(parameters);
+            return FetchSettings(*own.Get(), own->GetTuningMask());
+        });
         DemandAccess(kUnit.Here());
-        const auto own = Recognise<CGsmTxIqSelfTuningParameters>(parameters);
-        Verify(own != nullptr && result != nullptr, GSMRF_E_SELF_ARGUMENT, kUnit.Here());
-        const CSelfTuningSettings settings = FetchSettings(*own.Get(), own->GetTuningMask());
+        const CSelfTuningSettings settings = read.Take();
 
         CCTestIqSelfTuningReq request;
         if (const HRESULT fault = BuildSelfTuningRequest(settings, request); fault != 0)
@@ -177,14 +182,13 @@ STDMETHODIMP CGsmTxIqSelfTuning::Read(LONG valueSet, IDoubleValues** values)
         m_indexRefresh.RefreshIfDue(*memory, true);
         memory->Read(base, *stored.Get());
 
-        const LONG count = ReadProperty(*stored.Get(), &IDoubleValues::get_Count, kUnit.Here());
-        for (LONG i = 1; i <= count; ++i) {
-            const auto item = Require<IDoubleValue>([&](auto out) { return stored->get_Item(i, out); }, kUnit.Here());
-            const LONG id = ReadProperty(*item.Get(), &IDoubleValue::get_Identifier, kUnit.Here());
-            const double value = ReadProperty(*item.Get(), &IDoubleValue::get_Value, kUnit.Here());
+        const CLocation at = kUnit.Here();
+        const CGivenValues read = ReadGivenValues(*stored.Get(), {at, at, at, {}, at});
+        for (const auto& [id, value, name] : read.values) {
             const HRESULT added = (*values)->Add(id, StoredToSetting(id - base, value));
             Verify(SUCCEEDED(added) || added == VALUES_E_NOT_ADMITTED, GSMRF_E_TX_VALUE_REFUSED, kUnit.Here());
         }
+        read.ThrowFailure();
         return S_OK;
     });
 }

@@ -42,9 +42,11 @@ constexpr CSetting kDcOffsetQ{&I::get_DcOffsetQ, &I::put_DcOffsetQ, &CIqSettings
 constexpr CSetting kRecordOrder[] = {kDcOffsetI, kDcOffsetQ, kAmplitude, kPhase};
 constexpr CSetting kRequestOrder[] = {kAmplitude, kPhase, kDcOffsetI, kDcOffsetQ};
 
-// A getter that fails ends the operation; so does a setting that is not a number.
+// A getter that fails ends the operation; so does a setting that is not a number. Params of ours are read under their
+// lock, so that another thread's changes come wholly before or wholly after.
 CIqSettings FetchSettings(IGsmTxIqModulatorParams& params, std::span<const CSetting> order)
 {
+    const auto held = HoldIfOurs(&params);
     CIqSettings settings;
     for (const CSetting& setting : order)
         CheckHr((params.*setting.get)(&(settings.*setting.field)), kUnit.Here());

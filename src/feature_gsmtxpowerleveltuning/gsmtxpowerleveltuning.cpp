@@ -1,6 +1,7 @@
 #include "feature_gsmtxpowerleveltuning/gsmtxpowerleveltuning.h"
 
 #include "com_collections/double_values.h"
+#include "com_collections/given_values.h"
 #include "feature_gsmtxpowerleveltuning/feature_query.h"
 #include "feature_gsmtxpowerleveltuning/gsmtxsequence.h"
 #include "feature_gsmtxpowerleveltuning/sequence_levels.h"
@@ -153,9 +154,13 @@ STDMETHODIMP CTxPowerLevelTuning::Read(LONG band, LONG edge, LONG paMode, IDoubl
 STDMETHODIMP CTxPowerLevelTuning::Write(IDoubleValues* values)
 {
     return ComCall(Trace("Write"), Log(), GSMRF_E_TXPOWER_WRITE, [&] {
+        CReadAhead read([&] {
+            Verify(values != nullptr, GSMRF_E_TX_NULL_POINTER, At(573));
+            return ReadCoefficients(*values, {576, 589, 591, 592});
+        });
         DemandAccess(At(570));
         Verify(values != nullptr, GSMRF_E_TX_NULL_POINTER, At(573));
-        const auto given = ReadCoefficients(*values, {576, 589, 591, 592});
+        const auto given = read.Take();
         for (const auto& [id, value] : given)
             Verify(std::isfinite(value), E_INVALIDARG, m_identity.unit.Here());
 
@@ -217,11 +222,15 @@ STDMETHODIMP CTxPowerLevelTuning::SendCoefficients2(IDoubleValues* values, LONG 
                                                     LONG repeatCount, LONG txPowerClass, LONG selection)
 {
     return ComCall(Trace("SendCoefficients2"), Log(), GSMRF_E_TXPOWER_SEND_COEFFICIENTS, [&] {
+        CReadAhead read([&] {
+            Verify(values != nullptr, GSMRF_E_TX_NULL_POINTER, At(477));
+            return ReadCoefficients(*values, {485, 493, 498, 499});
+        });
         DemandAccess(At(474));
         Verify(values != nullptr, GSMRF_E_TX_NULL_POINTER, At(477));
         ComPtr<IGsmTxSequence> sequence;
         CheckHr(CreateObject<CGsmTxSequence>(sequence.GetAddressOf()), At(481));
-        const auto given = ReadCoefficients(*values, {485, 493, 498, 499});
+        const auto given = read.Take();
 
         // What the sequence refuses stays unset, and Send then names it.
         sequence->put_Selection(selection);
@@ -278,13 +287,10 @@ void CTxPowerLevelTuning::OnProductChanged(const CProductNotice& notice)
 std::vector<CTxPowerLevelTuning::CCoefficient> CTxPowerLevelTuning::ReadCoefficients(IDoubleValues& values,
                                                                                      const CReadSites& sites)
 {
-    const LONG count = ReadProperty(values, &IDoubleValues::get_Count, At(sites.count));
+    const CGivenValueSites at{At(sites.count), At(sites.item), At(sites.identifier), {}, At(sites.value)};
     std::vector<CCoefficient> coefficients;
-    for (LONG i = 0; i < count; ++i) {
-        const auto item = Require<IDoubleValue>([&](auto out) { return values.get_Item(i + 1, out); }, At(sites.item));
-        coefficients.push_back({ReadProperty(*item.Get(), &IDoubleValue::get_Identifier, At(sites.identifier)),
-                                ReadProperty(*item.Get(), &IDoubleValue::get_Value, At(sites.value))});
-    }
+    for (const auto& [id, value, name] : ReadGivenValues(values, at).Whole())
+        coefficients.push_back({id, value});
     return coefficients;
 }
 

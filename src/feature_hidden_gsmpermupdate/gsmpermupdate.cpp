@@ -1,5 +1,6 @@
 #include "feature_hidden_gsmpermupdate/gsmpermupdate.h"
 
+#include "com_collections/given_values.h"
 #include "diagnostics/boundary.h"
 #include "feature_hidden_gsmpermupdate/record_fields.h"
 
@@ -191,21 +192,12 @@ std::vector<IGsmPermUpdateImpl::CPendingField> IGsmPermUpdateImpl::ParseIDoubleV
                                                                                       std::optional<CHold>& hold) const
 {
     const CDLogFunctionTrace trace({kClass, "ParseIDoubleValues"}, GlobalLog());
-    LONG count = 0;
-    CheckHr(values.get_Count(&count), kUnit.At(687));
-
-    std::vector<COfferedValue> offered;
-    for (LONG i = 0; i < count; ++i) {
-        const auto item = Require<IDoubleValue>([&](auto out) { return values.get_Item(i + 1, out); }, kUnit.At(692));
-        COfferedValue value{};
-        CheckHr(item->get_Identifier(&value.id), kUnit.At(694));
-        CheckHr(item->get_Value(&value.value), kUnit.At(696));
-        offered.push_back(value);
-    }
+    const auto offered =
+        ReadGivenValues(values, {kUnit.At(687), kUnit.At(692), kUnit.At(694), {}, kUnit.At(696)}).Whole();
 
     hold.emplace(m_lock);
     std::vector<CPendingField> fields;
-    for (const auto& [id, value] : offered) {
+    for (const auto& [id, value, name] : offered) {
         const CPlace place = LookUp(m_table, id, 704);
         CheckRange(id, value, place);
         fields.push_back({place, value});

@@ -46,6 +46,7 @@ CDxrAdcSettings ReadAdcSettings(IGsmDxrTxTuningParameters& parameters, LONG band
 
 CDxrSweep ReadSweep(IGsmDxrAmplPhaseData& data)
 {
+    const auto held = HoldIfOurs(&data);
     CDxrSweep sweep;
     const LONG count = ReadProperty(data, &IGsmDxrAmplPhaseData::get_Count, kUnit.Here());
     for (LONG k = 1; k <= count; ++k) {
@@ -71,6 +72,7 @@ std::vector<double> ReadTargetLevels(IGsmDxrCalculationParameters& parameters)
 
 std::vector<std::int32_t> ReadReadings(IGsmDxrTxAdcValues& readings, LONG paMode)
 {
+    const auto held = HoldIfOurs(&readings);
     SAFEARRAY* values = nullptr;
     CheckHr(readings.get_Values(paMode, &values), kUnit.Here());
     const SafeArrayPtr owner(values);
@@ -198,14 +200,21 @@ STDMETHODIMP CGsmDxrTxTuning::MeasureTxAdcValues(IGsmDxrTxTuningParameters* para
         if (!m_isBandSet)
             return Error(GSMRF_E_DXR_NO_BAND);
         Verify(readings != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
-        const LONG band = ReadProperty(*parameters, &IGsmDxrTxTuningParameters::get_Band, kUnit.Here());
-        if (FindBand(band) == nullptr)
-            return Error(GSMRF_E_DXR_BAND);
+        CDxrAdcSettings settings{};
+        {
+            // Parameters of ours are read under their lock, so that another thread's changes come wholly before or
+            // wholly after.
+            const auto held = HoldIfOurs(parameters);
+            const LONG band = ReadProperty(*parameters, &IGsmDxrTxTuningParameters::get_Band, kUnit.Here());
+            if (FindBand(band) == nullptr)
+                return Error(GSMRF_E_DXR_BAND);
+            settings = ReadAdcSettings(*parameters, band);
+        }
 
         CKplMessage request(Log());
         CheckHr(request.SetHeaderByte(Frame::kResource, Oxv::ServerApi::GsmDspTest::kResource), kUnit.Here());
         CheckHr(request.SetHeaderByte(Frame::kMessageId, kDxrAdcRequestId), kUnit.Here());
-        for (const std::uint8_t byte : DxrAdcPayload(ReadAdcSettings(*parameters, band)))
+        for (const std::uint8_t byte : DxrAdcPayload(settings))
             request.AppendByte(byte);
         CKplMessage reply(Log());
         CheckHr(reply.SetHeaderByte(Frame::kResource, Oxv::ServerApi::GsmDspTest::kResource), kUnit.Here());
@@ -247,11 +256,15 @@ STDMETHODIMP CGsmDxrTxTuning::Calculate(LONG position, IGsmDxrAmplPhaseData* swe
         const std::size_t points = input.sweep.controlVoltages.size();
         if (points > kDxrMostSweepPoints)
             return Error(GSMRF_E_DXR_SWEEP_POINTS, {points});
-        input.paMode = ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_PaMode, kUnit.Here());
-        input.switchLevel =
-            ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_PaModeSwitchLevel, kUnit.Here());
-        input.feedbackScale = ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_FeedbackScale, kUnit.Here());
-        input.targetLevels = ReadTargetLevels(*parameters);
+        {
+            const auto held = HoldIfOurs(parameters);
+            input.paMode = ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_PaMode, kUnit.Here());
+            input.switchLevel =
+                ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_PaModeSwitchLevel, kUnit.Here());
+            input.feedbackScale =
+                ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_FeedbackScale, kUnit.Here());
+            input.targetLevels = ReadTargetLevels(*parameters);
+        }
         input.readings = ReadReadings(*readings, input.paMode);
         input.band = m_band;
         const auto calculated = CalculateDxrTables(input, Log());
@@ -263,6 +276,8 @@ STDMETHODIMP CGsmDxrTxTuning::Calculate(LONG position, IGsmDxrAmplPhaseData* swe
         CheckHr(CreateInstance(levels), kUnit.Here());
         for (const CDxrPowerLevel& level : tables.powerLevels)
             levels->Append(level);
+        // Written whole, for a reader on another thread.
+        const auto held = HoldIfOurs(results);
         StoreTable(*results, &IGsmDxrTxTuningResults::SetAmAmTable, position, input.paMode, tables.amAm);
         StoreTable(*results, &IGsmDxrTxTuningResults::SetAmPmTable, position, input.paMode, tables.amPm);
         CheckHr(results->SetPowerLevels(position, input.paMode, levels.Get()), kUnit.Here());
@@ -275,12 +290,14 @@ STDMETHODIMP CGsmDxrTxTuning::WriteTuningTables(IGsmDxrTxTuningResults* results)
 {
     return ComCall(Log(), [&] {
         Verify(results != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
+        // Everything is read and checked before the first record is written, under the results' lock where they are
+        // ours, so that another thread's changes come wholly before or wholly after.
+        auto held = HoldIfOurs(results);
         const CDxrBandRecords* records =
             FindDxrBandRecords(ReadProperty(*results, &IGsmDxrTxTuningResults::get_Band, kUnit.Here()));
         if (records == nullptr)
             return Error(GSMRF_E_DXR_BAND);
 
-        // Everything is read and checked before the first record is written.
         CDxrLevelSet levels;
         for (LONG position = 0; position < static_cast<LONG>(kDxrPositions); ++position) {
             for (LONG paMode = 0; paMode < static_cast<LONG>(kDxrPaModes); ++paMode)
@@ -288,6 +305,7 @@ STDMETHODIMP CGsmDxrTxTuning::WriteTuningTables(IGsmDxrTxTuningResults* results)
         }
         const CDxrTableSet amAm = ReadTables(*results, &IGsmDxrTxTuningResults::GetAmAmTable);
         const CDxrTableSet amPm = ReadTables(*results, &IGsmDxrTxTuningResults::GetAmPmTable);
+        held = {};
         Verify(FitsDxrTableRecord(amAm) && FitsDxrTableRecord(amPm) && FitsDxrPowerLevelRecord(levels), E_INVALIDARG,
                kUnit.Here());
         try {
@@ -306,12 +324,15 @@ STDMETHODIMP CGsmDxrTxTuning::WriteCommonTxData(IGsmDxrCommonTxData* data)
     return ComCall(Log(), [&] {
         Verify(data != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
         CDxrCommonTxData common{};
-        for (std::size_t key = 0; key < common.words.size(); ++key)
-            common.words[key] =
-                ReadProperty(*data, &IGsmDxrCommonTxData::GetWord, static_cast<LONG>(key), kUnit.Here());
-        common.bytes = {ReadProperty(*data, &IGsmDxrCommonTxData::get_Byte1, kUnit.Here()),
-                        ReadProperty(*data, &IGsmDxrCommonTxData::get_Byte2, kUnit.Here()),
-                        ReadProperty(*data, &IGsmDxrCommonTxData::get_Byte3, kUnit.Here())};
+        {
+            const auto held = HoldIfOurs(data);
+            for (std::size_t key = 0; key < common.words.size(); ++key)
+                common.words[key] =
+                    ReadProperty(*data, &IGsmDxrCommonTxData::GetWord, static_cast<LONG>(key), kUnit.Here());
+            common.bytes = {ReadProperty(*data, &IGsmDxrCommonTxData::get_Byte1, kUnit.Here()),
+                            ReadProperty(*data, &IGsmDxrCommonTxData::get_Byte2, kUnit.Here()),
+                            ReadProperty(*data, &IGsmDxrCommonTxData::get_Byte3, kUnit.Here())};
+        }
         try {
             WriteRecord(kDxrCommonTxRecord, PackDxrCommonTxRecord(common));
         } catch (const Oxv::CHrException&) {

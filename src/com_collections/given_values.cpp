@@ -1,0 +1,32 @@
+#include "com_collections/given_values.h"
+
+#include "kv_common/require.h"
+
+#include <comutil.h>
+
+CGivenValues ReadGivenValues(IDoubleValues& values, const CGivenValueSites& sites)
+{
+    CGivenValues read;
+    const auto held = HoldIfOurs(&values);
+    try {
+        const LONG count = ReadProperty(values, &IDoubleValues::get_Count, sites.count);
+        for (LONG i = 1; i <= count; ++i) {
+            const auto item = Require<IDoubleValue>([&](auto out) { return values.get_Item(i, out); }, sites.item);
+            CGivenValue value{ReadProperty(*item.Get(), &IDoubleValue::get_Identifier, sites.identifier), 0.0, {}};
+            if (sites.name) {
+                _bstr_t name;
+                BSTR* const delivered = name.GetAddress();
+                const HRESULT hr = item->get_Name(delivered);
+                if (FAILED(hr))
+                    *delivered = nullptr; // what a failed call leaves is not ours to free
+                CheckHr(hr, *sites.name);
+                value.name.assign(static_cast<const wchar_t*>(name), name.length());
+            }
+            value.value = ReadProperty(*item.Get(), &IDoubleValue::get_Value, sites.value);
+            read.values.push_back(std::move(value));
+        }
+    } catch (...) {
+        read.failure = std::current_exception();
+    }
+    return read;
+}
