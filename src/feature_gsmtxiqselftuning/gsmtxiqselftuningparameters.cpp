@@ -27,9 +27,14 @@ STDMETHODIMP CGsmTxIqSelfTuningParameters::RemoveTunings(LONG tunings)
     return S_OK;
 }
 
+// The field is read under the lock: handed to ComGet, which takes a LONG, it would be copied before.
 HRESULT CGsmTxIqSelfTuningParameters::Get(const char* name, LONG* value, const std::int32_t& field) const
 {
-    return ComGet<LONG>({kClass, name}, value, field, GSMRF_E_SELF_ARGUMENT, kUnit.Here());
+    return ComCall({kClass, name}, GlobalLog(), [&] {
+        Verify(value != nullptr, GSMRF_E_SELF_ARGUMENT, kUnit.Here());
+        *value = field;
+        return S_OK;
+    });
 }
 
 // Band and modulation mean nothing without a band.
