@@ -35,10 +35,12 @@ public:
     }
 
 protected:
+    // The trace is left first, outside the lock, as the getter leaves it before it reads.
     LONG Read(const CParameter& parameter) const
     {
+        parameter.TraceRead();
         const std::lock_guard serving(this->CallLock());
-        return parameter.Read();
+        return parameter.Value();
     }
 
 private:
