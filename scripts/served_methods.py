@@ -4,9 +4,13 @@
 An object serves one call at a time because every one of its methods opens with the object's boundary: a member
 ComCall, ComGet or ComPut, or a guard on CallLock(). The boundary without a lock has another name, UnlockedCall, so a
 free helper cannot look as if it locked. What this checks is that no STDMETHODIMP forgets to open so, or to hand the
-whole call to a helper that opens so (`return Helper(arguments);`). Its arguments are worked out before the helper
-takes the lock, so one that names a member must be bound to a reference, never copied. The few methods that need no
-lock are named below, each with its reason.
+whole call to a helper that opens so (`return Helper(arguments);`), every overload of which that the call may mean
+serves. The boundary's own forms are held to the same rule wherever their definitions are among the files.
+
+The arguments of the boundary, or of a helper that the whole call goes to, are worked out before the lock is taken,
+so none of them may read state: one that names a member must be the member itself, bound to a reference of the
+member's own type (a reference of another type binds to a copy), and a lambda may capture nothing by initialiser.
+The few methods that need no lock are named below, each with its reason.
 
     served_methods.py FILE...     prints file:line: what for each method that takes no lock, and exits 1 if any
 """
@@ -15,10 +19,9 @@ import re
 import sys
 from pathlib import Path
 
-# What a method's body may open with: each of these takes the object's lock before anything else runs.
-SERVING = re.compile(
-    r"return (this->)?(ComCall|ComGet|ComPut)(<[^>]*>)?\(|const std::lock_guard serving\((this->)?CallLock\(\)\);"
-)
+# The boundary's forms, each of which takes the object's lock before anything else runs; and a guard on the lock.
+BOUNDARY = {"ComCall", "ComGet", "ComPut"}
+GUARD = re.compile(r"const std::lock_guard serving\((this->)?CallLock\(\)\);")
 
 # Methods that touch no state that calls share, or must not wait for a call under way.
 EXEMPT = {
@@ -50,12 +53,22 @@ METHOD = re.compile(r"\bSTDMETHODIMP(?:_\([^)]*\))?\s+((?:\w+::)*)(\w+)\s*\(")
 FUNCTION = re.compile(r"\b(\w+)\s*\(")
 BETWEEN = re.compile(r"\s*(const|noexcept|override|final|\s)*(->\s*[\w:<>*& ]+)?\s*$")
 NOT_FUNCTIONS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "decltype", "requires", "alignof"}
+# The template head just before a definition, whose names stand for any type.
+TEMPLATE = re.compile(r"template\s*<([^{};]*)>\s*(?:[\w:<>*&]+\s+)*$")
 
 # An argument that names a member, and so reads nothing when it is bound to a reference.
 MEMBER = re.compile(r"(this->)?m_\w+(\.\w+|\[\w+\])*$")
 
-# A method that hands the whole call to a helper.
-DELEGATION = re.compile(r"return (this->)?(\w+)(<[^>]*>)?\((.*)\);\s*$", re.S)
+# A method that hands the whole call to a function; also where the function's result is only settled after it.
+DELEGATION = re.compile(r"return (?:\w+\.Settle\()?(this->)?(\w+)(<[^()]*>)?\((.*)\)\)?;\s*$", re.S)
+
+# A declaration of a member or of a field: its type and its name.
+DECLARATION = re.compile(r"([\w:]+(?:<[^;{}()]*>)?)\s+(m_\w+|\w+)\s*(?:=[^;{}]*|\{[^;{}]*\})?;")
+# Types between which a reference binds only to a converted copy.
+NUMBERS = {"bool", "char", "short", "int", "long", "unsigned", "float", "double", "BOOL", "BYTE", "WORD", "DWORD",
+           "UINT", "LONG", "ULONG", "HRESULT", "VARIANT_BOOL", "std::size_t", "size_t"} | {
+    f"std::{sign}int{bits}_t" for sign in ("", "u") for bits in (8, 16, 32, 64)}
+AGGREGATE = re.compile(r"\b(?:struct|class)\s+(\w+)[^;{]*\{")
 
 
 def without_comments_and_strings(text):
@@ -83,7 +96,7 @@ def closing(text, opening):
 
 
 def definitions(text):
-    """(name, parameters, body) of each function defined in the text, members and free functions alike."""
+    """(name, parameters, body, template names) of each function defined in the text, members and free functions."""
     for match in FUNCTION.finditer(text):
         if match.group(1) in NOT_FUNCTIONS:
             continue
@@ -92,62 +105,146 @@ def definitions(text):
         brace = after + head.end()
         if brace < len(text) and text[brace] == "{" and BETWEEN.match(head.group(0)):
             parameters = split(text[match.end() : after - 1])
-            yield match.group(1), parameters, text[brace + 1 : closing(text, brace) - 1].strip()
+            before = TEMPLATE.search(text[max(0, match.start() - 300) : match.start()])
+            names = set(re.findall(r"(?:class|typename)(?:\.\.\.)?\s+(\w+)", before.group(1))) if before else set()
+            yield match.group(1), parameters, text[brace + 1 : closing(text, brace) - 1].strip(), names
 
 
 def split(listed):
-    """The items of a list of arguments or parameters, split at the commas outside brackets."""
-    items, depth, start = [], 0, 0
+    """The items of a list of arguments or parameters, split at the commas outside brackets. Angle brackets count
+    only outside the others, where they are a template's; comparisons and arrows inside a lambda do not."""
+    items, depth, angles, start = [], 0, 0, 0
     for index, char in enumerate(listed):
-        depth += char in "(<[{"
-        depth -= char in ")>]}"
-        if char == "," and depth == 0:
+        depth += char in "([{"
+        depth -= char in ")]}"
+        pair = listed[max(0, index - 1) : index + 2]
+        if depth == 0 and char in "<>" and not re.search(r"<=|>=|->|<<|>>", pair):
+            angles = max(0, angles + (1 if char == "<" else -1))
+        if char == "," and depth == 0 and angles == 0:
             items.append(listed[start:index].strip())
             start = index + 1
     last = listed[start:].strip()
     return items + [last] if last or items else items
 
 
-def serving_helpers(texts):
-    """Every function defined in the texts, by name: for each definition its parameters and whether it serves, that
-    is opens with the object's boundary or hands its whole call to a function that serves."""
-    found = {}
-    for text in texts:
-        for name, parameters, body in definitions(text):
-            found.setdefault(name, []).append([parameters, body, False])
-    changed = True
-    while changed:
-        changed = False
-        for overloads in found.values():
-            for definition in overloads:
-                if not definition[2] and serves(definition[1], found):
-                    definition[2] = changed = True
-    return found
+class Code:
+    """What the check knows of all the files: every function by name, and the declared types of members and fields."""
+
+    def __init__(self, texts):
+        self.functions = {}
+        self.types = {}  # name -> type, of members and of fields alike; a name declared with two types is unknown
+        self.fields = {}  # aggregate -> {field: type}
+        for text in texts:
+            for name, parameters, body, names in definitions(text):
+                self.functions.setdefault(name, []).append(Definition(parameters, body, names))
+            for match in DECLARATION.finditer(text):
+                kind, name = match.groups()
+                self.types[name] = kind if self.types.get(name, kind) == kind else None
+            for match in AGGREGATE.finditer(text):
+                body = text[match.end() : closing(text, match.end() - 1) - 1]
+                self.fields[match.group(1)] = {n: k for k, n in DECLARATION.findall(body)}
+        # The boundary is trusted by its name only where its definitions are not among the files.
+        self.trusted = {name for name in BOUNDARY if name not in self.functions}
+        changed = True
+        while changed:
+            changed = False
+            for overloads in self.functions.values():
+                for definition in overloads:
+                    if not definition.serving and self.serves(definition.body, definition.parameters):
+                        definition.serving = changed = True
+
+    def type_of(self, argument, parameters):
+        """The declared type of a member, a field of a member, or a parameter of the caller; None where unknown."""
+        argument = re.sub(r"^this->", "", argument)
+        if not argument.startswith("m_"):
+            found = [p for p in parameters if re.search(rf"\b{re.escape(argument)}$", p)]
+            return bare(found[0][: -len(argument)]) if found else None
+        parts = re.split(r"\.", re.sub(r"\[\w+\]", "", argument))
+        kind = self.types.get(parts[0])
+        for part in parts[1:]:
+            kind = self.fields.get(bare(kind) if kind else "", {}).get(part)
+        return bare(kind) if kind else None
+
+    def serves(self, body, parameters):
+        """Whether a body opens with the boundary's guard, or hands the whole call to a function every overload of
+        which that it may mean serves, with arguments that read nothing before the lock."""
+        if GUARD.match(body):
+            return True
+        delegation = DELEGATION.match(body)
+        if not delegation:
+            return False
+        name, explicit = delegation.group(2), delegation.group(3)
+        arguments = split(delegation.group(4))
+        if not all(reads_nothing(argument) for argument in arguments):
+            return False
+        if name in self.trusted:
+            return True
+        overloads = [d for d in self.functions.get(name, []) if takes(d.parameters, len(arguments))]
+        if not overloads or not all(d.serving for d in overloads):
+            return False
+        substituted = split(explicit[1:-1]) if explicit else []
+        named = [(i, a) for i, a in enumerate(arguments) if MEMBER.match(a) or self.type_of(a, parameters)]
+        for index, argument in named:
+            at = [overload.parameters[min(index, len(overload.parameters) - 1)] for overload in overloads]
+            if MEMBER.match(argument) and any("&" not in parameter for parameter in at):
+                return False  # a member copied into the argument is read before the lock
+        # A reference of another number type binds to a copy made before the lock. Of overloads that bind exactly
+        # and ones that convert the compiler takes the former, so only a call that no overload binds exactly is
+        # refused.
+        return any(
+            all(binds(overload, overload.parameters[min(i, len(overload.parameters) - 1)], substituted,
+                      self.type_of(a, parameters)) for i, a in named)
+            for overload in overloads
+        )
+        return True
+
+
+class Definition:
+    def __init__(self, parameters, body, names):
+        self.parameters, self.body, self.names, self.serving = parameters, body, names, False
+
+    def bound_type(self, parameter, substituted):
+        """The type that a reference parameter binds to, with explicit template arguments in place; None where a
+        template's own name is left in it, so that any type would do."""
+        kind = re.sub(r"\s*\w+\s*(=.*)?$", "", parameter.strip())
+        order = [n for n in re.findall(r"\b\w+\b", " ".join(sorted(self.names)))]
+        for name, value in zip(order, substituted) if len(self.names) == 1 else []:
+            kind = re.sub(rf"\b{name}\b", value, kind)
+        if any(re.search(rf"\b{name}\b", kind) for name in self.names):
+            return None
+        return bare(kind)
+
+
+def binds(overload, parameter, substituted, given):
+    """Whether an argument of type `given` binds to the parameter without a copy: anything but a reference of one
+    number type to a value of another."""
+    if "&" not in parameter or not given:
+        return True
+    wanted = overload.bound_type(parameter, substituted)
+    return not (wanted in NUMBERS and given in NUMBERS and wanted != given)
+
+
+def bare(kind):
+    """A type without const, reference and blanks."""
+    return re.sub(r"\bconst\b|&|\s", "", kind)
+
+
+def reads_nothing(argument):
+    """Whether an argument can be worked out without reading the object's state: it names no member other than as
+    the member itself, and a lambda captures nothing by an initialiser, other than a reference to a member."""
+    if argument.startswith("["):
+        captures = split(argument[1 : argument.index("]")])
+        return all("=" not in c.strip("=") or re.fullmatch(r"&\s*\w+\s*=\s*(this->)?m_\w+", c) for c in captures)
+    return "m_" not in argument or bool(MEMBER.match(argument))
 
 
 def takes(parameters, count):
-    """Whether a function of these parameters can be called with `count` arguments."""
+    """Whether a function of these parameters can be called with `count` arguments, defaults and packs counted."""
+    if parameters == ["void"]:
+        parameters = []
+    required = len([p for p in parameters if "=" not in p and "..." not in p])
     variadic = any("..." in parameter for parameter in parameters)
-    return len(parameters) == count or (variadic and count >= len(parameters) - 1)
-
-
-def serves(body, functions):
-    """Whether a body opens with the boundary, or hands the whole call to a function every overload of which that it
-    may mean serves and binds each member that it is given to a reference, so that nothing is read before the lock."""
-    if SERVING.match(body):
-        return True
-    delegation = DELEGATION.match(body)
-    if not delegation:
-        return False
-    arguments = split(delegation.group(4))
-    overloads = [d for d in functions.get(delegation.group(2), []) if takes(d[0], len(arguments))]
-    if not overloads or not all(serving for _, _, serving in overloads):
-        return False
-    return all(
-        "m_" not in argument
-        or (MEMBER.match(argument) and all("&" in parameters[min(index, len(parameters) - 1)] for parameters, _, _ in overloads))
-        for index, argument in enumerate(arguments)
-    )
+    return required <= count and (variadic or count <= len(parameters))
 
 
 def unserved(path, text, helpers):
@@ -158,19 +255,20 @@ def unserved(path, text, helpers):
     for match in METHOD.finditer(text):
         name = match.group(2)
         after = closing(text, match.end() - 1)
+        parameters = split(text[match.end() : after - 1])
         head = re.match(r"[^;{]*", text[after:])
         brace = after + head.end()
         if brace >= len(text) or text[brace] != "{" or name in EXEMPT:
             continue  # a declaration, or a method that needs no lock
         body = text[brace + 1 : closing(text, brace) - 1].strip()
-        if not serves(body, helpers) and not ALSO_FINE.match(body):
+        if not helpers.serves(body, parameters) and not ALSO_FINE.match(body):
             found.append((text.count("\n", 0, match.start()) + 1, match.group(1) + name))
     return found
 
 
 def main(paths):
     texts = {Path(path): without_comments_and_strings(Path(path).read_text(encoding="utf-8")) for path in paths}
-    helpers = serving_helpers(texts.values())
+    helpers = Code(texts.values())
     faults = 0
     for path, text in texts.items():
         for line, name in unserved(path, text, helpers):

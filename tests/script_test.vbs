@@ -1,5 +1,7 @@
 ' The features as a script meets them: by name, through the registered type library and the simulated host.
 Option Explicit
+' The first line, by which a run tells a script that began from a script host that ended before it.
+WScript.Echo "The script begins"
 
 Sub Expect(actual, expected)
     If actual <> expected Then WScript.Echo "Wrong: " & actual & " instead of " & expected

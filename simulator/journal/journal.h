@@ -38,9 +38,11 @@ public:
     // keep the writer there.
     void During(std::string text, std::function<void()> action)
     {
+        // The one it replaces ends after the lock: it may hold the last reference to an object that logs as it ends.
+        std::function<void()> replaced;
         const std::lock_guard lock(m_mutex);
         m_awaited = std::move(text);
-        m_action = std::move(action);
+        replaced = std::exchange(m_action, std::move(action));
     }
 
     // Runs `each` inside the writing of every record from now on, until it is replaced.

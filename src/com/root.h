@@ -65,6 +65,11 @@ private:
     bool m_isTakenBack = true;
 };
 
+// A value that a setter stores as it is: of the field's own type, or an integer of the same size.
+template <class Value, class Field>
+concept StoredAsIs = std::is_same_v<Field, Value> ||
+    (sizeof(Field) == sizeof(Value) && std::is_integral_v<Field> && std::is_integral_v<Value>);
+
 // The boundary of every COM method of ours, which the object and each of its faces share as one virtual base. Each form
 // takes the object's lock first, so that the object serves one call at a time: a caller on another thread waits until
 // the call under way has ended, while the thread that makes that call comes through again, as a host does that answers
@@ -85,17 +90,22 @@ protected:
     template <class... Rest>
     HRESULT ComCall(const CTraceName& name, Rest&&... rest) const noexcept
     {
-        CCall call{this};
-        call.name = &name;
-        return TakeOptions(call, std::forward<Rest>(rest)...);
+        const std::lock_guard serving(CallLock());
+        return TakeOptions(CCall{{nullptr, &name}}, std::forward<Rest>(rest)...);
     }
 
-    template <class First, class... Rest>
-    requires(!std::is_convertible_v<First, CTraceName>) HRESULT ComCall(First&& first, Rest&&... rest)
-    const noexcept
+    template <class... Rest>
+    HRESULT ComCall(IDLogInterface& log, Rest&&... rest) const noexcept
     {
-        CCall call{this};
-        return TakeOptions(call, std::forward<First>(first), std::forward<Rest>(rest)...);
+        const std::lock_guard serving(CallLock());
+        return TakeOptions(CCall{{&log}}, std::forward<Rest>(rest)...);
+    }
+
+    template <class Body>
+    HRESULT ComCall(Body&& body) const noexcept
+    {
+        const std::lock_guard serving(CallLock());
+        return CCall{}.Cross(body);
     }
 
     // A property that is a boundary of its own, with its own check and trace, read or set under the object's lock.
@@ -125,11 +135,9 @@ protected:
         return ComCall([&] { return GiveField(out, field, nullCode); });
     }
 
-    // The same for a setter, which leaves no trace. A field may be of another integer type of the same size.
-    template <class Field, class Value>
-    requires std::is_same_v<Field, Value> ||
-        (std::is_integral_v<Field>&& std::is_integral_v<Value> && sizeof(Field) == sizeof(Value)) HRESULT
-        ComPut(Field& field, Value value) const noexcept
+    // The same for a setter, which leaves no trace.
+    template <class Field, StoredAsIs<Field> Value>
+    HRESULT ComPut(Field& field, Value value) const noexcept
     {
         const std::lock_guard serving(CallLock());
         field = static_cast<Field>(value);
@@ -137,22 +145,18 @@ protected:
     }
 
 private:
-    // The boundary's options, and the out-pointers; Cross takes the lock.
+    // The boundary's options, with the out-pointer that a failed call takes back.
     struct CCall : CBoundary {
-        explicit CCall(const CServingCalls* served) : object(served) {}
-
         using CBoundary::Take;
         void Take(const COuts& given) noexcept { outs = given; }
 
         template <class Body>
         HRESULT Cross(Body&& body) const noexcept
         {
-            const std::lock_guard serving(object->CallLock());
             return outs.Settle(CBoundary::Cross(body));
         }
 
-        const CServingCalls* object;
-        COuts outs;
+        COuts outs{};
     };
 
     template <class T, class Field>

@@ -42,7 +42,7 @@ struct CBoundary {
 
 // Takes each option into `options`, and crosses with the last argument, the body.
 template <class Options, class First, class... Rest>
-HRESULT TakeOptions(Options& options, First&& first, Rest&&... rest) noexcept
+HRESULT TakeOptions(Options options, First&& first, Rest&&... rest) noexcept
 {
     if constexpr (sizeof...(Rest) == 0) {
         return options.Cross(first);
@@ -57,13 +57,11 @@ HRESULT TakeOptions(Options& options, First&& first, Rest&&... rest) noexcept
 template <class... Rest>
 HRESULT UnlockedCall(const CTraceName& name, IDLogInterface& log, Rest&&... rest) noexcept
 {
-    CBoundary boundary{&log, &name};
-    return TakeOptions(boundary, std::forward<Rest>(rest)...);
+    return TakeOptions(CBoundary{&log, &name}, std::forward<Rest>(rest)...);
 }
 
 template <class... Rest>
 HRESULT UnlockedCall(IDLogInterface& log, Rest&&... rest) noexcept
 {
-    CBoundary boundary{&log};
-    return TakeOptions(boundary, std::forward<Rest>(rest)...);
+    return TakeOptions(CBoundary{&log}, std::forward<Rest>(rest)...);
 }

@@ -26,7 +26,22 @@ public:
     STDMETHODIMP get_OperationMode(LONG* value) override { return this->GetOf(m_common.operationMode, value); }
     STDMETHODIMP put_OperationMode(LONG value) override { return this->PutTo(m_common.operationMode, value); }
 
-    const CCommonParameters& GetCommon() const { return m_common; }
+    // For the RF control, which reads the settings directly. Each of these accessors takes the object's lock itself,
+    // which is re-entrant: a caller that reads several holds it around them all, so that they come from one state.
+    CCommonParameters GetCommon() const
+    {
+        const std::lock_guard serving(this->CallLock());
+        return m_common;
+    }
+
+protected:
+    // The trace is left first, outside the lock, as the getter leaves it before it reads.
+    LONG Read(const CParameter& parameter) const
+    {
+        parameter.TraceRead();
+        const std::lock_guard serving(this->CallLock());
+        return parameter.Value();
+    }
 
 private:
     static const CParameterScope kScope;
@@ -50,8 +65,8 @@ public:
     STDMETHODIMP get_MonitorChannel(LONG* value) override { return GetOf(m_monitorChannel, value); }
     STDMETHODIMP put_MonitorChannel(LONG value) override { return PutTo(m_monitorChannel, value); }
 
-    LONG GetAgc() const { return m_agc.Read(); }
-    LONG GetMonitorChannel() const { return m_monitorChannel.Read(); }
+    LONG GetAgc() const { return Read(m_agc); }
+    LONG GetMonitorChannel() const { return Read(m_monitorChannel); }
 
 private:
     CParameter m_agc;
@@ -73,10 +88,10 @@ public:
     STDMETHODIMP get_DataType(LONG* value) override { return GetOf(m_dataType, value); }
     STDMETHODIMP put_DataType(LONG value) override { return PutTo(m_dataType, value); }
 
-    LONG GetPowerLevel() const { return m_powerLevel.Read(); }
-    LONG GetEdge() const { return m_edge.Read(); }
-    LONG GetPaMode() const { return m_paMode.Read(); }
-    LONG GetDataType() const { return m_dataType.Read(); }
+    LONG GetPowerLevel() const { return Read(m_powerLevel); }
+    LONG GetEdge() const { return Read(m_edge); }
+    LONG GetPaMode() const { return Read(m_paMode); }
+    LONG GetDataType() const { return Read(m_dataType); }
 
 private:
     CParameter m_powerLevel;

@@ -22,7 +22,12 @@ HRESULT CParameter::Put(LONG value)
 
 LONG CParameter::Read() const
 {
+    TraceRead();
+    return m_value;
+}
+
+void CParameter::TraceRead() const
+{
     if (m_scope.tracesReads)
         const CDLogFunctionTrace trace({m_scope.name, "::get_", m_rule.name}, m_log);
-    return m_value;
 }

@@ -34,6 +34,7 @@ public:
 
     // Where the scope says so, it leaves a trace under the getter's name.
     LONG Read() const;
+    void TraceRead() const;
     LONG Value() const { return m_value; }
 
 private:

@@ -137,7 +137,11 @@ public:
     // Stores the band and touches nothing else.
     HRESULT SetBand(LONG band);
 
-    void SetOwner(CWeakRef<CGsmRxSeqParameters> owner) { m_owner = std::move(owner); }
+    void SetOwner(CWeakRef<CGsmRxSeqParameters> owner)
+    {
+        const std::lock_guard serving(CallLock());
+        m_owner = std::move(owner);
+    }
 
 private:
     CWeakRef<CGsmRxSeqParameters> m_owner;
@@ -162,11 +166,20 @@ public:
 
     // Every group gets the defaults of the band, the Rx group the AFC value that the sequence has at that moment.
     HRESULT SetDefaultValues(LONG band);
-    std::uint32_t GetEnabledTunings() const { return m_enabledTunings; }
+    // For the Rx sequence, which reads the set directly: each takes the set's lock itself.
+    std::uint32_t GetEnabledTunings() const
+    {
+        const std::lock_guard serving(CallLock());
+        return m_enabledTunings;
+    }
     // Every group's lock, always in one order, so that a band's defaults are written whole and a sequence that reads
     // the groups sees them whole.
     std::array<std::unique_lock<CReentrantLock>, 5> HoldGroups() const;
-    void SetAfcInit(CAfcInit afcInit) { m_afcInit = std::move(afcInit); }
+    void SetAfcInit(CAfcInit afcInit)
+    {
+        const std::lock_guard serving(CallLock());
+        m_afcInit = std::move(afcInit);
+    }
 
 private:
     HRESULT ChangeTunings(const char* name, LONG flag, bool enable);

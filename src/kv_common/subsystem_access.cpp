@@ -10,7 +10,8 @@ constexpr CSourceUnit kUnit{R"(..\kv_common\isetsubsystemaccessimpl)"};
 
 IKvSubsystemAccess* ISetSubsystemAccessImpl::GetSubsystemAccess() const
 {
-    if (m_access == nullptr)
+    IKvSubsystemAccess* const access = FindSubsystemAccess();
+    if (access == nullptr)
         ThrowHr(SetFrameworkComError(FRAMEWORK_E_NO_SUBSYSTEM_ACCESS), kUnit.At(90));
-    return m_access;
+    return access;
 }

@@ -11,19 +11,28 @@ public:
     STDMETHODIMP SetSubsystemAccess(IKvSubsystemAccess* access) final
     {
         const std::lock_guard serving(CallLock());
-        m_access = access;
+        {
+            const std::lock_guard storing(m_accessLock);
+            m_access = access;
+        }
         return OnSubsystemAccessSet();
     }
 
     // Null when there is none.
-    IKvSubsystemAccess* FindSubsystemAccess() const { return m_access; }
+    IKvSubsystemAccess* FindSubsystemAccess() const
+    {
+        const std::lock_guard reading(m_accessLock);
+        return m_access;
+    }
     // Reports and throws when there is none.
     IKvSubsystemAccess* GetSubsystemAccess() const;
 
 private:
     virtual HRESULT OnSubsystemAccessSet() noexcept = 0;
 
-    // Without a reference: the host keeps it alive.
+    // Without a reference: the host keeps it alive. Under a lock of its own, for it is read not only by the object's
+    // calls but by parts that serve under other locks: the connection client, for the root's permanent memory.
+    mutable CLock m_accessLock;
     IKvSubsystemAccess* m_access = nullptr;
 };
 

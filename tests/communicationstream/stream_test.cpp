@@ -273,16 +273,21 @@ TEST_F(Stream, HandsOverZerosWhereTheLibraryClaimsMoreThanItWrote)
         frame[6] = 0x40;
         return frame;
     };
-    const struct {
+    struct CEarlier {
         std::size_t size;
         std::uint32_t waited;
-    } cases[] = {{600, kOk}, {kBufferSize + 1, 0x8400A00E}};
-    for (const auto& [size, waited] : cases) {
-        SCOPED_TRACE(size);
-        m_connection->Script(Frames({earlier(size)}));
-        ASSERT_HR(m_stream->Send(request), kOk);
-        CKplMessage dropped(m_log);
-        EXPECT_HR(m_stream->Wait(dropped), waited);
+    };
+    // A shorter frame after a longer one leaves the longer one's bytes beyond its own end.
+    const std::vector<CEarlier> cases[] = {
+        {{600, kOk}}, {{kBufferSize + 1, 0x8400A00E}}, {{600, kOk}, {kReplySize, kOk}}};
+    for (const auto& frames : cases) {
+        SCOPED_TRACE(testing::Message() << frames.size() << " frames, the first of " << frames.front().size);
+        for (const auto& [size, waited] : frames) {
+            m_connection->Script(Frames({earlier(size)}));
+            ASSERT_HR(m_stream->Send(request), kOk);
+            CKplMessage dropped(m_log);
+            EXPECT_HR(m_stream->Wait(dropped), waited);
+        }
 
         m_connection->OverstateNextLength(kBufferSize - kReplySize);
         CKplMessage reply(m_log);

@@ -1,4 +1,4 @@
-// The DLL's own lock, when many threads want it at once.
+// The DLL's own locks, when many threads want them at once.
 #include "platform/lock.h"
 
 #include "support/watchdog.h"
@@ -12,37 +12,57 @@
 
 namespace {
 
-// Each thread adds to a plain counter under the lock, and now and then lets the others pile up behind it, so that
-// they have to sleep until it is given back. A waiter that is never woken holds the test up until the watchdog ends it.
-TEST(Lock, LetsOneThreadInAtATimeAndWakesEveryWaiter)
-{
-    constexpr int kThreads = 8;
-    constexpr int kRounds = 20000;
-    constexpr int kRoundsBetweenPauses = 64;
-    const CWatchdog watchdog(std::chrono::seconds(60), "Threads taking turns at one lock");
+constexpr int kThreads = 8;
+constexpr int kRounds = 20000;
+constexpr int kRoundsBetweenPauses = 64;
 
-    CLock lock;
+// Each thread adds to a plain counter under the lock, taking it `depth` times over, and now and then lets the others
+// pile up behind it, so that they have to sleep until it is given back. A waiter that is never woken, or a thread that
+// is not told that it holds the lock already, holds the test up until the watchdog ends it.
+template <class Lock>
+void TakeTurns(Lock& lock, int depth, const char* what)
+{
+    const CWatchdog watchdog(std::chrono::seconds(60), what);
     long counter = 0; // not atomic: only the lock keeps the threads apart
     std::atomic<int> inside = 0;
     std::atomic<bool> met = false;
+    const auto take = [&](int round, int levels, auto& again) -> void {
+        const std::lock_guard held(lock);
+        if (levels > 1) {
+            again(round, levels - 1, again);
+            return;
+        }
+        if (++inside != 1)
+            met = true;
+        ++counter;
+        if (round % kRoundsBetweenPauses == 0)
+            Sleep(0);
+        --inside;
+    };
     {
         std::array<std::jthread, kThreads> threads;
         for (std::jthread& thread : threads) {
             thread = std::jthread([&] {
-                for (int round = 0; round < kRounds; ++round) {
-                    const std::lock_guard held(lock);
-                    if (++inside != 1)
-                        met = true;
-                    ++counter;
-                    if (round % kRoundsBetweenPauses == 0)
-                        Sleep(0);
-                    --inside;
-                }
+                for (int round = 0; round < kRounds; ++round)
+                    take(round, depth, take);
             });
         }
     }
     EXPECT_FALSE(met) << "two threads held the lock at once";
     EXPECT_EQ(counter, long{kThreads} * kRounds);
+}
+
+TEST(Lock, LetsOneThreadInAtATimeAndWakesEveryWaiter)
+{
+    CLock lock;
+    TakeTurns(lock, 1, "Threads taking turns at one lock");
+}
+
+// The thread that holds it comes in again at once, and the lock goes to another only when it has left every time.
+TEST(Lock, LetsTheThreadThatHoldsItInAgainAndNoOtherMeanwhile)
+{
+    CReentrantLock lock;
+    TakeTurns(lock, 2, "Threads taking turns at one lock, each taking it twice");
 }
 
 } // namespace

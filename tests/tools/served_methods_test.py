@@ -23,6 +23,31 @@ HRESULT Free(LONG* out, const LONG& field)
 {
     return UnlockedCall(GlobalLog(), [&] { *out = field; return S_OK; });
 }
+template <class T>
+HRESULT ComGet(const CTraceName& name, T* out, const T& field, HRESULT nullCode, CLocation location) const noexcept
+{
+    return ComCall(name, GlobalLog(), [&] { *out = field; return S_OK; });
+}
+template <class T>
+HRESULT ComPut(T& field, T value) const noexcept
+{
+    const std::lock_guard serving(CallLock());
+    field = value;
+    return S_OK;
+}
+"""
+
+# Two helpers of one name, only one of which locks: the call takes the one that does not.
+OVERLOADS = """\
+HRESULT CThing::Show(LONG* out, const LONG& field) const
+{
+    return ComCall(GlobalLog(), [&] { *out = field; return S_OK; });
+}
+HRESULT CThing::Show(double* out, const double& field, int digits = 2) const
+{
+    *out = field;
+    return S_OK;
+}
 """
 
 # A method's definition, and whether the check must refuse it.
@@ -48,6 +73,26 @@ CASES = [
     # A member copied into the helper's argument is read before the helper locks.
     ("STDMETHODIMP get_A(LONG* v) override { return Copying(v, m_a); }\n", True),
     ("STDMETHODIMP get_A(LONG* v) override { return Get(\"get_A\", v, m_table.at(1)); }\n", True),
+    # The boundary's own arguments are worked out before it locks too.
+    ("STDMETHODIMP get_A(LONG* v) override { return ComGet(\"A\", v, m_table.at(1), E_POINTER, kUnit.Here()); }\n",
+     True),
+    ("STDMETHODIMP get_N(LONG* v) override\n{\n    return ComCall(GlobalLog(), [v, n = m_items.size()] {\n"
+     "        *v = static_cast<LONG>(n);\n        return S_OK;\n    });\n}\n", True),
+    ("STDMETHODIMP Clear() override\n{\n    return ComCall(NameOf(m_items.back()), GlobalLog(), [&] {\n"
+     "        m_items.clear();\n        return S_OK;\n    });\n}\n", True),
+    ("STDMETHODIMP get_N(LONG* v) override\n{\n    return ComCall(GlobalLog(), [v, &items = m_items] {\n"
+     "        *v = static_cast<LONG>(items.size());\n        return S_OK;\n    });\n}\n", False),
+    # A member of another number type than the reference binds to a copy, made before the lock.
+    ("std::int32_t m_small = 0;\nSTDMETHODIMP get_A(LONG* v) override { return Get(\"get_A\", v, m_small); }\n", True),
+    ("LONG m_wide = 0;\nSTDMETHODIMP get_A(LONG* v) override { return Get(\"get_A\", v, m_wide); }\n", False),
+    ("HRESULT CThing::Narrow(const char* name, LONG* out, const std::int32_t& field) const\n{\n"
+     "    return ComGet<LONG>(name, out, field, E_POINTER, kUnit.Here());\n}\n"
+     "STDMETHODIMP get_A(LONG* v) override { return Narrow(\"get_A\", v, m_small); }\n", True),
+    # A helper of which only the overload that the call does not take locks.
+    (OVERLOADS + "STDMETHODIMP get_D(double* v) override { return Show(v, m_d); }\n", True),
+    # A form of the boundary whose definition is at hand is held to the rule, not trusted by its name.
+    ("template <class T>\nHRESULT ComPut(T& field, T value) const noexcept\n{\n    field = value;\n"
+     "    return S_OK;\n}\nSTDMETHODIMP put_A(LONG v) override { return ComPut(m_a, v); }\n", True),
     # A lock that is not the object's.
     ("STDMETHODIMP get_A(LONG* v) override\n{\n    const std::lock_guard serving(m_other);\n"
      "    *v = m_a;\n    return S_OK;\n}\n", True),
@@ -60,7 +105,8 @@ class ServedMethods(unittest.TestCase):
             path = Path(folder) / "thing.cpp"
             path.write_text("// A class.\n" + HELPERS + method, encoding="utf-8")
             result = subprocess.run([sys.executable, CHECK, path], capture_output=True, text=True, check=False)
-            return result, f"{path}:{HELPERS.count(chr(10)) + 2}: "
+            line = HELPERS.count("\n") + method[: method.index("STDMETHODIMP")].count("\n") + 2
+            return result, f"{path}:{line}: "
 
     def test_names_each_method_that_takes_no_lock(self):
         for method, refused in CASES:
