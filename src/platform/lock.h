@@ -6,8 +6,9 @@
 
 #include <atomic>
 
-// For state that several threads share and that is held only for a few steps: no exchange, no call into the host.
-// Not re-entrant: a thread that takes it twice waits for itself.
+// Used alone, for state that several threads share for a few steps: no exchange, no call into the host. COwnedLock,
+// built on it, is held through an operation's exchanges instead. Not re-entrant: a thread that takes it twice waits
+// for itself.
 // Taking it when it is free, and giving it back when nobody waits, is one interlocked step each. An exchange takes
 // several such locks, and under Wine a slim reader/writer lock costs several times that even when nobody else wants
 // it, so that lock serves only the threads that have to wait.
