@@ -517,6 +517,159 @@ const struct {
                            EXPECT_HR(parameters->put_Setting9(12), S_OK);
                        }};
      }},
+    // The operations that read none of the objects that they were given meet a host that asks the root for every
+    // feature meanwhile, which makes features and reads the permanent memory.
+    {"an RSSI reading while the root is asked for every feature",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto rssi = Get(root, &IGsmRf::get_GsmRssi);
+         return CScene{[=] {
+                           double dbm = 0;
+                           const HRESULT hr = rssi->ReadRssi(1, &dbm);
+                           return Texts{Code(hr), std::to_string(dbm)};
+                       },
+                       [=] { AskForEveryFeature(root); }};
+     }},
+    {"the radio switched off while the root is asked for every feature",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto control = Get(root, &IGsmRf::get_GsmRfControl);
+         const auto multiSlot = Get(root, &IGsmRf::get_GsmMultiSlot);
+         return CScene{[=] {
+                           return Texts{Code(control->SetRfOff()), Code(multiSlot->Stop())};
+                       },
+                       [=] { AskForEveryFeature(root); }};
+     }},
+    {"the stored AFC read after a notice while the root is asked for every feature",
+     [](const ComPtr<IGsmRf>& root, CHost& host) {
+         const auto control = Get(root, &IGsmRf::get_GsmRfControl);
+         host.AnnounceProduct(false, false, true);
+         return CScene{[=] { return RfControlAfc(root); }, [=] { AskForEveryFeature(root); }};
+     }},
+    {"channel frequencies while the root is asked for every feature",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto sequence = Get(root, &IGsmRf::get_GsmRxSequence);
+         return CScene{[=] {
+                           ComPtr<IDoubleValues> frequencies;
+                           const HRESULT hr = sequence->GetChannelFrequencies(0, frequencies.GetAddressOf());
+                           return Texts{Code(hr), ValuesText(frequencies.Get())};
+                       },
+                       [=] { AskForEveryFeature(root); }};
+     }},
+    {"the results of a started Rx tuning while parameters of band 1 are made",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto sequence = Get(As<IGsmRf3>(root), &IGsmRf3::get_GsmRxSequence);
+         ComPtr<IGsmRxSequenceParameters> parameters;
+         EXPECT_HR(sequence->CreateRxSequenceParameters(0, parameters.GetAddressOf()), S_OK);
+         EXPECT_HR(sequence->StartTune(parameters.Get()), S_OK);
+         return CScene{[=] {
+                           ComPtr<IDoubleValues> values;
+                           const HRESULT hr = sequence->WaitForTuningResults(1000, values.GetAddressOf());
+                           return Texts{Code(hr), ValuesText(values.Get())};
+                       },
+                       [=] {
+                           ComPtr<IGsmRxSequenceParameters> other;
+                           EXPECT_HR(sequence->CreateRxSequenceParameters(1, other.GetAddressOf()), S_OK);
+                       }};
+     }},
+    {"Tx power read, asked for and stopped while the root is asked for every feature",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto tuning = Get(As<IGsmRf3>(root), &IGsmRf3::get_GsmTxPowerLevelTuning);
+         return CScene{[=] {
+                           ComPtr<IDoubleValues> values;
+                           const HRESULT read = tuning->Read(6, 0, 1, values.GetAddressOf());
+                           VARIANT_BOOL isSupported = VARIANT_FALSE;
+                           const HRESULT asked = tuning->get_IsFeatureSupported(&isSupported);
+                           return Texts{Code(read), ValuesText(values.Get()), Code(asked), std::to_string(isSupported),
+                                        Code(tuning->Stop())};
+                       },
+                       [=] { AskForEveryFeature(root); }};
+     }},
+    {"IQ modulator settings read, and a tuning stopped, while the root is asked for every feature",
+     [](const ComPtr<IGsmRf>& root, CHost& host) {
+         host.Phone().Memory().SetRecord({1, 2}, Hex("11 11 22 22 33 33 44 44 55 55 EE FF"));
+         const auto tuning = Get(As<IGsmRf3>(root), &IGsmRf3::get_GsmTxIqTuning);
+         return CScene{[=] {
+                           ComPtr<IGsmTxIqModulatorParams> stored;
+                           const HRESULT hr = tuning->ReadModulatorParams(0, stored.GetAddressOf());
+                           double amplitude = 0;
+                           double dcOffsetI = 0;
+                           if (stored) {
+                               stored->get_AmplitudeDiff(&amplitude);
+                               stored->get_DcOffsetI(&dcOffsetI);
+                           }
+                           return Texts{Code(hr), std::to_string(amplitude), std::to_string(dcOffsetI),
+                                        Code(tuning->StopTuning())};
+                       },
+                       [=] { AskForEveryFeature(root); }};
+     }},
+    {"an IQ tuning started while its settings change",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto tuning = Get(As<IGsmRf3>(root), &IGsmRf3::get_GsmTxIqTuning);
+         const auto params = Get(tuning, &IGsmTxIqTuning::CreateModulatorParams);
+         EXPECT_HR(params->put_AmplitudeDiff(0.5), S_OK);
+         return CScene{[=] {
+                           constexpr LONG kDcOffsetI = 0;
+                           constexpr LONG kAnswer = 1; // the DSP reports when it has stepped through
+                           SAFEARRAY* values = SafeArrayCreateVector(VT_R8, 0, 2);
+                           for (LONG i = 0; i < 2; ++i) {
+                               double step = 1.0 + 0.5 * i;
+                               SafeArrayPutElement(values, &i, &step);
+                           }
+                           LONG vbatDac = 0;
+                           const HRESULT hr =
+                               tuning->StartTuning(kDcOffsetI, 0, kAnswer, 0, &values, params.Get(), &vbatDac);
+                           SafeArrayDestroy(values);
+                           return Texts{Code(hr), std::to_string(vbatDac)};
+                       },
+                       [=] { EXPECT_HR(params->put_AmplitudeDiff(-1.5), S_OK); }};
+     }},
+    {"stored IQ registers read, and the self tuning asked for, while the root is asked for every feature",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto tuning = Get(As<IGsmRf3>(root), &IGsmRf3::get_GsmTxIqSelfTuning);
+         return CScene{[=] {
+                           ComPtr<IDoubleValues> values;
+                           const HRESULT read = tuning->Read(0, values.GetAddressOf());
+                           VARIANT_BOOL isSupported = VARIANT_FALSE;
+                           const HRESULT asked = tuning->get_IsSupported(&isSupported);
+                           return Texts{Code(read), ValuesText(values.Get()), Code(asked), std::to_string(isSupported)};
+                       },
+                       [=] { AskForEveryFeature(root); }};
+     }},
+    {"Dxr tables written while the results change",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto tuning = Get(As<IGsmRfProto>(root), &IGsmRfProto::get_GsmDxrTxTuning);
+         EXPECT_HR(tuning->put_Band(0), S_OK);
+         const auto results = Get(tuning, &IGsmDxrTxTuning::CreateTxTuningResults);
+         EXPECT_HR(results->SetPaModeSwitchLevel(0, 10), S_OK);
+         return CScene{[=] { return Texts{Code(tuning->WriteTuningTables(results.Get()))}; },
+                       [=] { EXPECT_HR(results->SetPaModeSwitchLevel(0, 20), S_OK); }};
+     }},
+    {"Dxr common data written while it changes, and the tables reloaded",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto tuning = Get(As<IGsmRfProto>(root), &IGsmRfProto::get_GsmDxrTxTuning);
+         const auto common = Get(tuning, &IGsmDxrTxTuning::CreateCommonTxData);
+         EXPECT_HR(common->SetWord(0, 0x1111), S_OK);
+         EXPECT_HR(common->SetWord(7, 0x2222), S_OK);
+         return CScene{
+             [=] {
+                 return Texts{Code(tuning->WriteCommonTxData(common.Get())), Code(tuning->ReloadTuningValues())};
+             },
+             [=] {
+                 EXPECT_HR(common->SetWord(0, 0x3333), S_OK);
+                 EXPECT_HR(common->SetWord(7, 0x4444), S_OK);
+             }};
+     }},
+    {"RF information and the DSP's version refreshed while the band list is refreshed",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto info = Get(root, &IGsmRf::get_GsmRfInfo);
+         return CScene{[=] {
+                           const auto newer = As<IGsmRfInfo2>(info);
+                           const HRESULT hr = newer->Refresh();
+                           LONG version = 0;
+                           const HRESULT read = newer->get_DspVersion(&version);
+                           return Texts{Code(hr), Code(read), std::to_string(version)};
+                       },
+                       [=] { info->Refresh(); }};
+     }},
 };
 
 TEST_P(OneState, EveryCallOutMeetsAChangeWhollyBeforeOrWhollyAfter)

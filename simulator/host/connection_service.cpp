@@ -16,7 +16,7 @@ void CHostConnection::Reconnect()
     Fire(DISPID_CONNECTION_INITIALIZED);
 }
 
-// Each frame that the phone is sent is a call out, as a call to the host is.
+// Each frame that the phone is sent, and each wait for one it sends, is a call out, as a call to the host is.
 ComPtr<CConnection> CHostConnection::NewConnection()
 {
     ComPtr<CConnection> connection = new CConnection;

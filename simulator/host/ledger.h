@@ -30,8 +30,8 @@ public:
     void During(const CHostCall& call, std::function<void()> action);
     int Count(const CHostCall& call) const;
 
-    // Counts every call out from now on, each call to the host and each frame sent to the phone, and runs `action`
-    // once, inside the n-th of them, counted from 1. A call out's own action runs first.
+    // Counts every call out from now on, each call to the host and each frame sent to or awaited from the phone, and
+    // runs `action` once, inside the n-th of them, counted from 1. A call out's own action runs first.
     void AtCallOut(int n, std::function<void()> action);
     int CallOuts() const { return m_callOuts; }
     // For the host's parts and the link.

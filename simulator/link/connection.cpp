@@ -152,6 +152,8 @@ HRESULT CConnection::Send(DWORD stream, std::span<const BYTE> frame, DWORD timeO
 
 HRESULT CConnection::Receive(DWORD stream, std::span<BYTE> buffer, DWORD& length, DWORD timeOut)
 {
+    if (m_onFrame)
+        m_onFrame();
     const std::lock_guard lock(m_mutex);
     CClient& client = m_clients.at(stream);
     if (client.lastSent)

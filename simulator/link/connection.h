@@ -35,7 +35,8 @@ public:
     void FailNext(ECall call, HRESULT hr);
     // The next frame received is reported `extra` bytes longer than what is written, as a faulty library would.
     void OverstateNextLength(std::size_t extra);
-    // Runs inside every exchange, once its frame has been sent and before the phone answers it.
+    // Runs inside every exchange, once its frame has been sent and before the phone answers it, and inside every
+    // wait for a reply, before it is handed over.
     void OnEveryFrame(std::function<void()> note) { m_onFrame = std::move(note); }
 
     // The frames sent since the last call.

@@ -273,6 +273,8 @@ STDMETHODIMP CRxSequence::WaitForTuningResults(LONG milliseconds, IDoubleValues*
 {
     return ComCall(NameOf("::WaitForTuningResults"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, COuts(values), [&] {
         Verify(values != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
+        // The values are those of the band chosen when the wait began, whatever is chosen while it waits.
+        const LONG band = m_band;
         SetReceiveTimeOut(milliseconds);
         const auto stream = GetDefaultStream();
         CRxReplyMessage reply(m_chip, Log());
@@ -290,7 +292,7 @@ STDMETHODIMP CRxSequence::WaitForTuningResults(LONG milliseconds, IDoubleValues*
         // Some DSPs send a short frame ahead of their results.
         if (reply.GetReceived().size() < m_chip.shortestFirstFrame)
             wait();
-        return HandOutResults(reply.GetReceived(), nullptr, m_band, values);
+        return HandOutResults(reply.GetReceived(), nullptr, band, values);
     });
 }
 
