@@ -3,6 +3,7 @@
 
 #include "diagnostics/exceptions.h"
 
+#include <comutil.h>
 #include <wrl/client.h>
 
 #include <memory>
@@ -21,6 +22,17 @@ HRESULT Receive(ComPtr<Interface>& received, Call&& call, HRESULT ifMissing = E_
     if (delivered == nullptr)
         return ifMissing;
     *received.ReleaseAndGetAddressOf() = delivered;
+    return hr;
+}
+
+// Makes `call(out)` for a text, which `received` then owns; what a failed call leaves in `out` is not ours to free.
+template <class Call>
+HRESULT ReceiveText(_bstr_t& received, Call&& call)
+{
+    BSTR* const delivered = received.GetAddress();
+    const HRESULT hr = call(delivered);
+    if (FAILED(hr))
+        *delivered = nullptr;
     return hr;
 }
 

@@ -2,8 +2,6 @@
 
 #include "kv_common/require.h"
 
-#include <comutil.h>
-
 CGivenValues ReadGivenValues(IDoubleValues& values, const CGivenValueSites& sites)
 {
     CGivenValues read;
@@ -15,11 +13,7 @@ CGivenValues ReadGivenValues(IDoubleValues& values, const CGivenValueSites& site
             CGivenValue value{ReadProperty(*item.Get(), &IDoubleValue::get_Identifier, sites.identifier), 0.0, {}};
             if (sites.name) {
                 _bstr_t name;
-                BSTR* const delivered = name.GetAddress();
-                const HRESULT hr = item->get_Name(delivered);
-                if (FAILED(hr))
-                    *delivered = nullptr; // what a failed call leaves is not ours to free
-                CheckHr(hr, *sites.name);
+                CheckHr(ReceiveText(name, [&](BSTR* out) { return item->get_Name(out); }), *sites.name);
                 value.name.assign(static_cast<const wchar_t*>(name), name.length());
             }
             value.value = ReadProperty(*item.Get(), &IDoubleValue::get_Value, sites.value);

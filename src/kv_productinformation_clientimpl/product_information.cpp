@@ -1,7 +1,5 @@
 #include "kv_productinformation_clientimpl/product_information.h"
 
-#include <comutil.h>
-
 #include <string_view>
 
 namespace {
@@ -28,11 +26,8 @@ ERfChip ReadRfChip(IKvSubsystemAccess* access)
     if (!product)
         return ERfChip::Pelka;
     _bstr_t text;
-    BSTR* const delivered = text.GetAddress();
-    if (FAILED(product->GetProperty(KV_PROPERTY_RF_CHIP, delivered))) {
-        *delivered = nullptr; // what a failed call leaves is not ours to free
+    if (FAILED(ReceiveText(text, [&](BSTR* out) { return product->GetProperty(KV_PROPERTY_RF_CHIP, out); })))
         return ERfChip::Pelka;
-    }
 
     for (const auto& [code, chip] : kChipCodes) {
         if (std::wstring_view(text, text.length()).starts_with(code))
