@@ -19,9 +19,10 @@ import re
 import sys
 from pathlib import Path
 
-# The boundary's forms, each of which takes the object's lock before anything else runs; and a guard on the lock.
+# The boundary's forms, each of which takes the object's lock before anything else runs; and a guard on the lock, which
+# goes no further when a call back would have had to wait for it.
 BOUNDARY = {"ComCall", "ComGet", "ComPut"}
-GUARD = re.compile(r"const std::lock_guard serving\((this->)?CallLock\(\)\);")
+GUARD = re.compile(r"const CReentrantHold serving\((this->)?CallLock\(\)\);\s*if \(!serving\)\s*return RefuseCallBack\(")
 
 # Methods that touch no state that calls share, or must not wait for a call under way.
 EXEMPT = {

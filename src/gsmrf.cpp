@@ -15,7 +15,8 @@ template <class Class, class IFeature>
 HRESULT CGsmRf::GetFeature(CChip& chip, ComPtr<Class>& cache, IFeature** feature, EInit init)
 {
     return ComCall(chip.trace, Log(), COuts(feature), [&] {
-        CheckHr(GetOrCreateObject(feature, cache, GetSubsystemAccess()), kUnit.At(chip.site));
+        const auto share = [this](CGsmFeatureBase& made) { made.ShareRecords(m_records); };
+        CheckHr(GetOrCreateObject(feature, cache, GetSubsystemAccess(), share), kUnit.At(chip.site));
         if (init == EInit::FeatureBase)
             InitFeature(*cache.Get(), chip);
         return S_OK;

@@ -66,11 +66,11 @@ private:
     ComPtr<CGsmDxrTxTuning> m_dxrTxTuning;
     ComPtr<CGsmTxIqTuning> m_txIqTuning;
 
-    // The memory is used by all features, each on its own thread perhaps, and outside the root's calls.
-    COwnedLock m_memoryLock;
-    CChip m_pelka{{*this, m_memoryLock, kPmmPelka2}, "CGsmRf::get_GsmFeatureT", 179};
-    CChip m_sorvel{{*this, m_memoryLock, kPmmSorvelRf}, "CGsmRf::get_GsmDxrFeatureT", 209};
-    CChip m_morabPlus{{*this, m_memoryLock, kPmmMorabPlusRf}, "CGsmRf::get_GsmMorabPlusFeatureT", 240};
-    CChip m_tarvo{{*this, m_memoryLock, kPmmTarvoRf}, "CGsmRf::get_GsmTarvoFeatureT", 272};
+    // The records are used by all features, each on its own thread perhaps, outside the root's calls and after it.
+    const std::shared_ptr<CRecordsLock> m_records = std::make_shared<CRecordsLock>();
+    CChip m_pelka{{*this, *m_records, kPmmPelka2}, "CGsmRf::get_GsmFeatureT", 179};
+    CChip m_sorvel{{*this, *m_records, kPmmSorvelRf}, "CGsmRf::get_GsmDxrFeatureT", 209};
+    CChip m_morabPlus{{*this, *m_records, kPmmMorabPlusRf}, "CGsmRf::get_GsmMorabPlusFeatureT", 240};
+    CChip m_tarvo{{*this, *m_records, kPmmTarvoRf}, "CGsmRf::get_GsmTarvoFeatureT", 272};
     CWeakRefSource m_parts{*this};
 };

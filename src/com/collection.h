@@ -29,33 +29,36 @@ class CCollection : public CDual<ICollection, Library> {
 public:
     STDMETHODIMP get_Count(LONG* count) override
     {
-        const std::lock_guard serving(this->CallLock());
-        if (count == nullptr)
-            return E_POINTER;
-        *count = static_cast<LONG>(m_items.size());
-        return S_OK;
+        return this->ComCall([&] {
+            if (count == nullptr)
+                return E_POINTER;
+            *count = static_cast<LONG>(m_items.size());
+            return S_OK;
+        });
     }
 
     STDMETHODIMP get_Item(LONG index, IItem** item) override
     {
-        const std::lock_guard serving(this->CallLock());
-        if (item == nullptr)
-            return E_POINTER;
-        *item = nullptr;
-        if (index < 1)
-            return E_INVALIDARG;
-        if (std::cmp_greater(index, m_items.size()))
-            return E_FAIL;
-        *item = Copy::AsInterface(m_items[index - 1].Get());
-        return S_OK;
+        return this->ComCall([&] {
+            if (item == nullptr)
+                return E_POINTER;
+            *item = nullptr;
+            if (index < 1)
+                return E_INVALIDARG;
+            if (std::cmp_greater(index, m_items.size()))
+                return E_FAIL;
+            *item = Copy::AsInterface(m_items[index - 1].Get());
+            return S_OK;
+        });
     }
 
     STDMETHODIMP get__NewEnum(IUnknown** enumerator) override
     {
-        const std::lock_guard serving(this->CallLock());
-        const auto count = [this] { return m_items.size(); };
-        const auto copy = [this](std::size_t index) { return Copy::AsVariant(m_items[index].Get()); };
-        return CreateEnumerator<IEnumVARIANT, VARIANT>(enumerator, {this, count, copy, &this->CallLock()});
+        return this->ComCall([&] {
+            const auto count = [this] { return m_items.size(); };
+            const auto copy = [this](std::size_t index) { return Copy::AsVariant(m_items[index].Get()); };
+            return CreateEnumerator<IEnumVARIANT, VARIANT>(enumerator, {this, count, copy, &this->CallLock()});
+        });
     }
 
 protected:

@@ -26,47 +26,51 @@ public:
     // What `elements` held before is overwritten, not freed: it need not be initialised.
     STDMETHODIMP Next(ULONG wanted, Element* elements, ULONG* fetched) override
     {
-        const std::lock_guard serving(this->CallLock());
-        if (fetched != nullptr)
-            *fetched = 0;
-        if (elements == nullptr || (wanted > 1 && fetched == nullptr))
-            return E_POINTER;
+        return this->ComCall([&] {
+            if (fetched != nullptr)
+                *fetched = 0;
+            if (elements == nullptr || (wanted > 1 && fetched == nullptr))
+                return E_POINTER;
 
-        const auto reading = ReadingSource();
-        const ULONG count = Available(wanted);
-        std::generate_n(elements, count, [this] { return m_source.copy(m_position++); });
-        if (fetched != nullptr)
-            *fetched = count;
-        return count == wanted ? S_OK : S_FALSE;
+            const auto reading = ReadingSource();
+            const ULONG count = Available(wanted);
+            std::generate_n(elements, count, [this] { return m_source.copy(m_position++); });
+            if (fetched != nullptr)
+                *fetched = count;
+            return count == wanted ? S_OK : S_FALSE;
+        });
     }
 
     STDMETHODIMP Skip(ULONG wanted) override
     {
-        const std::lock_guard serving(this->CallLock());
-        const auto reading = ReadingSource();
-        const ULONG count = Available(wanted);
-        m_position += count;
-        return count == wanted ? S_OK : S_FALSE;
+        return this->ComCall([&] {
+            const auto reading = ReadingSource();
+            const ULONG count = Available(wanted);
+            m_position += count;
+            return count == wanted ? S_OK : S_FALSE;
+        });
     }
 
     STDMETHODIMP Reset() override
     {
-        const std::lock_guard serving(this->CallLock());
-        m_position = 0;
-        return S_OK;
+        return this->ComCall([&] {
+            m_position = 0;
+            return S_OK;
+        });
     }
 
     STDMETHODIMP Clone(IEnum** clone) override
     {
-        const std::lock_guard serving(this->CallLock());
-        return CreateInstanceAs<CEnumerator>(__uuidof(IEnum), reinterpret_cast<void**>(clone), m_source, m_position);
+        return this->ComCall([&] {
+            return CreateInstanceAs<CEnumerator>(__uuidof(IEnum), reinterpret_cast<void**>(clone), m_source,
+                                                 m_position);
+        });
     }
 
 private:
-    std::unique_lock<CReentrantLock> ReadingSource() const
+    CReentrantHold ReadingSource() const
     {
-        return m_source.ownerLock != nullptr ? std::unique_lock(*m_source.ownerLock)
-                                             : std::unique_lock<CReentrantLock>();
+        return m_source.ownerLock != nullptr ? Hold(*m_source.ownerLock) : CReentrantHold();
     }
 
     ULONG Available(ULONG wanted) const

@@ -44,7 +44,7 @@ HRESULT CEventSubscription::Advise(IUnknown* source, REFIID events, CComRoot& li
             return hr;
 
         m_sink = new CSink(events, listener, std::move(handler));
-        hr = point->Advise(m_sink.Get(), &m_cookie);
+        hr = CallOut([&] { return point->Advise(m_sink.Get(), &m_cookie); });
         if (SUCCEEDED(hr))
             m_point = point;
         else
@@ -58,7 +58,7 @@ void CEventSubscription::Unadvise()
     if (m_sink)
         m_sink->Disconnect();
     if (m_point)
-        m_point->Unadvise(m_cookie);
+        CallOut([&] { return m_point->Unadvise(m_cookie); });
     m_point.Reset();
     m_sink.Reset();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "diagnostics/exceptions.h"
+#include "platform/lock.h"
 
 #include <comutil.h>
 #include <wrl/client.h>
@@ -10,13 +11,22 @@
 
 using Microsoft::WRL::ComPtr;
 
+// Makes a call into an object that is not ours, the host's or a caller's: what that object does meanwhile, a call
+// back into ours included, runs inside the call out, where it never waits for another thread.
+template <class Call>
+decltype(auto) CallOut(Call&& call)
+{
+    const CCallOut out;
+    return call();
+}
+
 // Makes `call(out)` on an object that is not ours, and keeps what it delivers only if it succeeds.
 // Success without an object is `ifMissing`.
 template <class Interface, class Call>
 HRESULT Receive(ComPtr<Interface>& received, Call&& call, HRESULT ifMissing = E_POINTER)
 {
     Interface* delivered = nullptr;
-    const HRESULT hr = call(&delivered);
+    const HRESULT hr = CallOut([&] { return call(&delivered); });
     if (FAILED(hr))
         return hr;
     if (delivered == nullptr)
@@ -30,7 +40,7 @@ template <class Call>
 HRESULT ReceiveText(_bstr_t& received, Call&& call)
 {
     BSTR* const delivered = received.GetAddress();
-    const HRESULT hr = call(delivered);
+    const HRESULT hr = CallOut([&] { return call(delivered); });
     if (FAILED(hr))
         *delivered = nullptr;
     return hr;
@@ -42,7 +52,7 @@ Value ReadProperty(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*get
                    Value unwritten = Value{})
 {
     Value value = unwritten;
-    CheckHr((object.*getter)(&value), location);
+    CheckHr(CallOut([&] { return (object.*getter)(&value); }), location);
     return value;
 }
 
@@ -52,7 +62,7 @@ Value ReadProperty(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*get
                    CLocation location)
 {
     Value value{};
-    CheckHr((object.*getter)(index, &value), location);
+    CheckHr(CallOut([&] { return (object.*getter)(index, &value); }), location);
     return value;
 }
 

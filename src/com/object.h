@@ -81,10 +81,10 @@ ComPtr<Class> Recognise(IUnknown* object)
 // Holds the lock of an object that a caller passed in, where it is one of ours, for as long as the result lives: a
 // series of reads through its interface then sees one state of it, whatever another thread does meanwhile. A
 // caller's own object answers for itself, and nothing is held.
-[[nodiscard]] inline std::unique_lock<CReentrantLock> HoldIfOurs(IUnknown* object)
+[[nodiscard]] inline CReentrantHold HoldIfOurs(IUnknown* object)
 {
     const auto own = Recognise<CComRoot>(object);
-    return own ? std::unique_lock(own->CallLock()) : std::unique_lock<CReentrantLock>();
+    return own ? Hold(own->CallLock()) : CReentrantHold();
 }
 
 // On success `created` holds the new object's only reference; on failure it is left as it was.

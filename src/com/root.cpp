@@ -7,7 +7,22 @@ namespace {
 // Far below zero: references taken while an object ends neither revive it nor end it again.
 constexpr long kEnding = LONG_MIN / 2;
 
+constexpr CSourceUnit kUnit{R"(com\root)"};
+
 } // namespace
+
+HRESULT RefuseCallBack(IDLogInterface& log) noexcept
+{
+    return SetFrameworkComError(log, FRAMEWORK_E_CALL_BACK_WOULD_WAIT);
+}
+
+CReentrantHold Hold(CReentrantLock& lock)
+{
+    CReentrantHold held(lock);
+    if (!held)
+        ThrowHr(RefuseCallBack(GlobalLog()), kUnit.Here());
+    return held;
+}
 
 ULONG CComRoot::Release()
 {

@@ -70,6 +70,14 @@ template <class Value, class Field>
 concept StoredAsIs = std::is_same_v<Field, Value> ||
     (sizeof(Field) == sizeof(Value) && std::is_integral_v<Field> && std::is_integral_v<Value>);
 
+// The answer to a call back that needs an object's lock while another thread holds it:
+// FRAMEWORK_E_CALL_BACK_WOULD_WAIT, reported, with nothing done.
+HRESULT RefuseCallBack(IDLogInterface& log) noexcept;
+
+// Holds an object's lock for what another of our objects does to it directly, and for reading an object that an
+// operation was given; where a call back would have to wait for it, throws that refusal instead.
+[[nodiscard]] CReentrantHold Hold(CReentrantLock& lock);
+
 // The boundary of every COM method of ours, which the object and each of its faces share as one virtual base. Each form
 // takes the object's lock first, so that the object serves one call at a time: a caller on another thread waits until
 // the call under way has ended, while the thread that makes that call comes through again, as a host does that answers
@@ -90,21 +98,27 @@ protected:
     template <class... Rest>
     HRESULT ComCall(const CTraceName& name, Rest&&... rest) const noexcept
     {
-        const std::lock_guard serving(CallLock());
+        const CReentrantHold serving(CallLock());
+        if (!serving)
+            return RefuseCallBack(GlobalLog());
         return TakeOptions(CCall{{nullptr, &name}}, std::forward<Rest>(rest)...);
     }
 
     template <class... Rest>
     HRESULT ComCall(IDLogInterface& log, Rest&&... rest) const noexcept
     {
-        const std::lock_guard serving(CallLock());
+        const CReentrantHold serving(CallLock());
+        if (!serving)
+            return RefuseCallBack(log);
         return TakeOptions(CCall{{&log}}, std::forward<Rest>(rest)...);
     }
 
     template <class Body>
     HRESULT ComCall(Body&& body) const noexcept
     {
-        const std::lock_guard serving(CallLock());
+        const CReentrantHold serving(CallLock());
+        if (!serving)
+            return RefuseCallBack(GlobalLog());
         return CCall{}.Cross(body);
     }
 
@@ -139,7 +153,9 @@ protected:
     template <class Field, StoredAsIs<Field> Value>
     HRESULT ComPut(Field& field, Value value) const noexcept
     {
-        const std::lock_guard serving(CallLock());
+        const CReentrantHold serving(CallLock());
+        if (!serving)
+            return RefuseCallBack(GlobalLog());
         field = static_cast<Field>(value);
         return S_OK;
     }
@@ -188,7 +204,7 @@ protected:
 
 private:
     friend class CBackLink;
-    friend std::unique_lock<CReentrantLock> HoldIfOurs(IUnknown* object);
+    friend CReentrantHold HoldIfOurs(IUnknown* object);
 
     std::atomic<long> m_references = 0;
     mutable CReentrantLock m_calls;

@@ -21,7 +21,7 @@ public:
     // For the collection that holds it, which reaches it directly and not through a COM method.
     void SetValue(double value)
     {
-        const std::lock_guard serving(CallLock());
+        const CReentrantHold serving = Hold(CallLock());
         m_value = value;
     }
 

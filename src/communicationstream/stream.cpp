@@ -101,9 +101,15 @@ template <class Operation>
 HRESULT CStream::Exclusively(Operation&& operation)
 {
     const COwnedLockHold held(m_exchange);
-    if (!held)
+    switch (held.Entry()) {
+    case EEntry::Taken:
+        return operation(CHeld());
+    case EEntry::HeldHere:
         return SetStreamApiComError(m_log, STREAM_E_IN_USE_ON_THIS_THREAD);
-    return operation(CHeld());
+    case EEntry::WouldWait:
+        break;
+    }
+    return SetFrameworkComError(m_log, FRAMEWORK_E_CALL_BACK_WOULD_WAIT);
 }
 
 HRESULT CStream::MsgIO(CMessageInterface& request, CMessageInterface& response)

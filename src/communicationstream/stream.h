@@ -15,9 +15,10 @@ enum class EObjectIdFilter : std::uint8_t { Off = 0, On = 1 };
 
 // Serves one exchange at a time and blocks its caller meanwhile; another thread waits for it. An operation called on
 // the thread whose operation is under way, from inside the library or the log, fails at once with
-// STREAM_E_IN_USE_ON_THIS_THREAD and changes nothing. Only the constructor throws, and only it allocates for a request
-// or a reply that fits the buffers that it keeps. Success is STREAM_S_OK, and a failure of the library comes back as
-// it is, without error information from us.
+// STREAM_E_IN_USE_ON_THIS_THREAD and changes nothing; one called back on a thread inside any call out while another
+// thread's operation is under way fails at once with FRAMEWORK_E_CALL_BACK_WOULD_WAIT. Only the constructor throws, and
+// only it allocates for a request or a reply that fits the buffers that it keeps. Success is STREAM_S_OK, and a failure
+// of the library comes back as it is, without error information from us.
 class CStream {
 public:
     CStream(IUnknown* connection, const wchar_t* clientName, DWORD receiveBufferSize, IDLogInterface& log);

@@ -13,6 +13,8 @@ HRESULT ExceptionToHResult(IDLogInterface& log, const std::exception& exception)
 {
     if (const auto* reported = dynamic_cast<const Oxv::CHrException*>(&exception))
         return reported->GetHr();
+    if (const auto* refusal = dynamic_cast<const Oxv::CRefusal*>(&exception))
+        return refusal->GetHr();
     if (const auto* unhandled = dynamic_cast<const Oxv::CHrUnhandledException*>(&exception))
         return ReportCode(log, unhandled->GetHr());
     if (dynamic_cast<const Oxv::CException*>(&exception) != nullptr)

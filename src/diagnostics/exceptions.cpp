@@ -21,6 +21,8 @@ std::string CLocation::ErrorText() const
 
 void ThrowHr(HRESULT hr, CLocation location)
 {
+    if (Oxv::IsRefusal(hr))
+        throw Oxv::CRefusal(location.WarningText(), hr);
     throw Oxv::CHrException(location.WarningText(), hr);
 }
 

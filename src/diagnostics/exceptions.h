@@ -65,6 +65,26 @@ private:
     HRESULT m_hr;
 };
 
+// A call that we refuse ourselves, with its error information set: one that would use what an operation of this
+// thread has half done (its stream, the permanent memory), or that would wait, from inside a call out, for another
+// thread. No phone said anything, so nothing may stand in for an answer: handlers of CHrException must not see it,
+// and only a boundary takes it, which gives its code to the caller.
+class CRefusal : public CException {
+public:
+    CRefusal(const std::string& text, HRESULT hr) : CException(text), m_hr(hr) {}
+
+    HRESULT GetHr() const { return m_hr; }
+
+private:
+    HRESULT m_hr;
+};
+
+// Whether `hr` is one of those refusals.
+inline bool IsRefusal(HRESULT hr)
+{
+    return hr == STREAM_E_IN_USE_ON_THIS_THREAD || hr == FRAMEWORK_E_CALL_BACK_WOULD_WAIT;
+}
+
 class CQueryInterfaceException : public CHrException {
 public:
     // `refused` is a constant; it is not copied.
@@ -100,6 +120,7 @@ private:
 } // namespace ServerApi
 } // namespace Oxv
 
+// A refusal of ours is thrown as a CRefusal, any other failure as a CHrException.
 [[noreturn]] void ThrowHr(HRESULT hr, CLocation location);
 [[noreturn]] void ThrowUnhandled(HRESULT hr, CLocation location);
 

@@ -30,7 +30,7 @@ public:
     // which is re-entrant: a caller that reads several holds it around them all, so that they come from one state.
     CCommonParameters GetCommon() const
     {
-        const std::lock_guard serving(this->CallLock());
+        const CReentrantHold serving = Hold(this->CallLock());
         return m_common;
     }
 
@@ -39,7 +39,7 @@ protected:
     LONG Read(const CParameter& parameter) const
     {
         parameter.TraceRead();
-        const std::lock_guard serving(this->CallLock());
+        const CReentrantHold serving = Hold(this->CallLock());
         return parameter.Value();
     }
 

@@ -41,7 +41,7 @@ LONG GetDspBandCode(LONG code, bool isEdge, int site)
 // Under the parameters' own lock, which another thread's setter takes too.
 CTestRfRxControl MakeRequest(const CGsmRxParameters& rx)
 {
-    const std::lock_guard reading(rx.CallLock());
+    const CReentrantHold reading = Hold(rx.CallLock());
     const auto& [band, channel, afc, operationMode] = rx.GetCommon();
     CTestRfRxControl request;
     request.SetBand(GetDspBandCode(band.Value(), false, 287));
@@ -55,7 +55,7 @@ CTestRfRxControl MakeRequest(const CGsmRxParameters& rx)
 
 CTestRfTxControl MakeRequest(const CGsmTxParameters& tx)
 {
-    const std::lock_guard reading(tx.CallLock());
+    const CReentrantHold reading = Hold(tx.CallLock());
     const auto& [band, channel, afc, operationMode] = tx.GetCommon();
     CTestRfTxControl request;
     request.SetBand(GetDspBandCode(band.Value(), tx.GetEdge() == kEdgeOn, 404));
@@ -150,37 +150,48 @@ STDMETHODIMP CGsmRfControl::SetRfOff()
 
 void CGsmRfControl::SetAfc(LONG afc)
 {
-    const std::lock_guard serving(CallLock());
+    const CReentrantHold serving = Hold(CallLock());
     m_afc = afc;
     m_isAfcValid = true;
+    ++m_afcSets;
 }
 
 void CGsmRfControl::OnProductChanged(const CProductNotice& notice)
 {
     VARIANT_BOOL isIdentified = VARIANT_FALSE;
-    const bool hasAnswered = notice.product != nullptr && SUCCEEDED(notice.product->IsIdentified(&isIdentified));
+    const bool hasAnswered =
+        notice.product != nullptr && SUCCEEDED(CallOut([&] { return notice.product->IsIdentified(&isIdentified); }));
     m_isAfcValid = hasAnswered && isIdentified != VARIANT_FALSE && !notice.c;
 }
 
 // A phone that has not been tuned has no value yet. That is no failure: it starts from 0, and is asked again next time.
+// A refusal of ours is no answer of the phone's, and is no CHrException: it reaches the caller.
 void CGsmRfControl::ReadDefaultAfc()
 {
-    CPermanentMemory memory(*this, Log());
+    const CRecordsLock::CHeld held(GetRecords(), kUnit.Here());
+    CPermanentMemory memory(*this, Log(), held);
     memory.SetGroupID(kTuningGroup);
     memory.SetIndex(kAfcPlace.record);
     memory.SetOffset(kAfcPlace.offset);
 
-    // Marked beforehand, so that a notice which arrives during the read has the last word.
+    // Marked beforehand, so that a notice which arrives during the read has the last word; a value that a tuning
+    // called back meanwhile has measured is newer than the stored one, and stays.
     m_isAfcValid = true;
+    const unsigned setsBefore = m_afcSets;
+    const auto settle = [&](bool isRead, LONG afc) {
+        if (m_afcSets != setsBefore)
+            return;
+        m_isAfcValid = isRead && m_isAfcValid;
+        m_afc = afc;
+    };
     try {
         const Bytes bytes = memory.ReadRecord(kAfcPlace.size);
         CheckHr(bytes.size() >= 2 ? S_OK : GSMRF_E_PERM_READ, kUnit.Here());
-        m_afc = static_cast<std::int16_t>(MakeWord(bytes[0], bytes[1]));
+        settle(true, static_cast<std::int16_t>(MakeWord(bytes[0], bytes[1])));
     } catch (const Oxv::CHrException&) {
-        m_isAfcValid = false;
-        m_afc = 0;
+        settle(false, 0);
     } catch (...) {
-        m_isAfcValid = false;
+        settle(false, m_afc);
         throw;
     }
 }

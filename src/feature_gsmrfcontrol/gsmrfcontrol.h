@@ -6,7 +6,7 @@
 #include "kv_common/security_check_client.h"
 #include "kv_productinformation_clientimpl/product_detection_client.h"
 
-// Its feature base stays as it is made: the root wires it to nothing, and nothing here uses it.
+// Of its feature base the root wires only the lock of the phone's records, by which it reads the stored AFC.
 class CGsmRfControl final : public CGsmFeatureBase,
                             public CProductApiFeature<CGsmRfControl, IGsmRfControl>,
                             public CProductDetectionClientImpl<CGsmRfControl>,
@@ -31,4 +31,6 @@ private:
     // keeps the value whole. Notices only mark it.
     LONG m_afc = 0;
     std::atomic<bool> m_isAfcValid = false;
+    // How often a tuning has set the value: one set while the stored value is read is newer, and stays.
+    unsigned m_afcSets = 0;
 };

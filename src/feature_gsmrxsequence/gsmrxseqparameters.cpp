@@ -200,11 +200,10 @@ HRESULT CGsmRxSeqParameters::HandOut(const char* name, const ComPtr<Group>& grou
     });
 }
 
-std::array<std::unique_lock<CReentrantLock>, 5> CGsmRxSeqParameters::HoldGroups() const
+std::array<CReentrantHold, 5> CGsmRxSeqParameters::HoldGroups() const
 {
-    return {std::unique_lock(m_rx->CallLock()), std::unique_lock(m_snr->CallLock()),
-            std::unique_lock(m_rssi->CallLock()), std::unique_lock(m_bandFilter->CallLock()),
-            std::unique_lock(m_rxCalibration->CallLock())};
+    return {Hold(m_rx->CallLock()), Hold(m_snr->CallLock()), Hold(m_rssi->CallLock()), Hold(m_bandFilter->CallLock()),
+            Hold(m_rxCalibration->CallLock())};
 }
 
 // The results of the puts do not matter: none of them can fail.

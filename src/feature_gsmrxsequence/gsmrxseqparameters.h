@@ -139,7 +139,7 @@ public:
 
     void SetOwner(CWeakRef<CGsmRxSeqParameters> owner)
     {
-        const std::lock_guard serving(CallLock());
+        const CReentrantHold serving = Hold(CallLock());
         m_owner = std::move(owner);
     }
 
@@ -169,15 +169,15 @@ public:
     // For the Rx sequence, which reads the set directly: each takes the set's lock itself.
     std::uint32_t GetEnabledTunings() const
     {
-        const std::lock_guard serving(CallLock());
+        const CReentrantHold serving = Hold(CallLock());
         return m_enabledTunings;
     }
     // Every group's lock, always in one order, so that a band's defaults are written whole and a sequence that reads
     // the groups sees them whole.
-    std::array<std::unique_lock<CReentrantLock>, 5> HoldGroups() const;
+    std::array<CReentrantHold, 5> HoldGroups() const;
     void SetAfcInit(CAfcInit afcInit)
     {
-        const std::lock_guard serving(CallLock());
+        const CReentrantHold serving = Hold(CallLock());
         m_afcInit = std::move(afcInit);
     }
 

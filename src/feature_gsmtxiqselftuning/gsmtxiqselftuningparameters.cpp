@@ -9,22 +9,24 @@ constexpr const char* kClass = "CGsmTxIqSelfTuningParameters::";
 
 STDMETHODIMP CGsmTxIqSelfTuningParameters::AddTunings(LONG tunings)
 {
-    const std::lock_guard serving(CallLock());
-    const auto bits = static_cast<std::uint32_t>(tunings);
-    if (bits == kAllTunings)
-        m_settings.tuningMask = kAllTunings;
-    m_settings.tuningMask |= bits;
-    return S_OK;
+    return ComCall([&] {
+        const auto bits = static_cast<std::uint32_t>(tunings);
+        if (bits == kAllTunings)
+            m_settings.tuningMask = kAllTunings;
+        m_settings.tuningMask |= bits;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CGsmTxIqSelfTuningParameters::RemoveTunings(LONG tunings)
 {
-    const std::lock_guard serving(CallLock());
-    const auto bits = static_cast<std::uint32_t>(tunings);
-    if (bits == kAllTunings)
-        m_settings.tuningMask = 0;
-    m_settings.tuningMask &= ~bits;
-    return S_OK;
+    return ComCall([&] {
+        const auto bits = static_cast<std::uint32_t>(tunings);
+        if (bits == kAllTunings)
+            m_settings.tuningMask = 0;
+        m_settings.tuningMask &= ~bits;
+        return S_OK;
+    });
 }
 
 // The field is bound as it is, and read under the lock.

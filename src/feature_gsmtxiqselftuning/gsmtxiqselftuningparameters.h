@@ -36,12 +36,12 @@ public:
     // Unchecked: a band that the DSP has no code for is refused when the tuning is asked for.
     void SetBand(LONG band)
     {
-        const std::lock_guard serving(CallLock());
+        const CReentrantHold serving = Hold(CallLock());
         m_settings.band = band;
     }
     std::uint32_t GetTuningMask() const
     {
-        const std::lock_guard serving(CallLock());
+        const CReentrantHold serving = Hold(CallLock());
         return m_settings.tuningMask;
     }
 

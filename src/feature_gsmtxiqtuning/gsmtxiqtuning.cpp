@@ -113,7 +113,8 @@ STDMETHODIMP CGsmTxIqTuning::ReadModulatorParams(LONG band, IGsmTxIqModulatorPar
 
         Bytes content;
         try {
-            CPermanentMemory memory(*this, Log());
+            const CRecordsLock::CHeld held(GetRecords(), kUnit.Here());
+            CPermanentMemory memory(*this, Log(), held);
             content = ReadWholeRecord(memory, record);
         } catch (const Oxv::CHrException& failure) {
             LogFailure(Log(), CPermanentMemory::kFailureHeading, failure);
@@ -138,7 +139,10 @@ STDMETHODIMP CGsmTxIqTuning::WriteModulatorParams(LONG band, IGsmTxIqModulatorPa
         const CIqSettings settings = FetchSettings(*params, kRecordOrder);
 
         try {
-            CPermanentMemory memory(*this, Log());
+            // Read, patched and written back under the one lock of the records, which the Tx power levels, stored
+            // in the same record, are written under too.
+            const CRecordsLock::CHeld held(GetRecords(), kUnit.Here());
+            CPermanentMemory memory(*this, Log(), held);
             Bytes content;
             try {
                 content = ReadWholeRecord(memory, record);

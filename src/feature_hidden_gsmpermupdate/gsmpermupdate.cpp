@@ -81,16 +81,9 @@ Bytes ReadWholeWithRetry(CPermanentMemory& memory)
 
 } // namespace
 
-// A call back from inside an operation would find the table or a record half made, and would wait for itself.
-IGsmPermUpdateImpl::CHold::CHold(COwnedLock& lock) : m_held(lock)
-{
-    if (!m_held)
-        ThrowHr(SetGsmRfComError(STREAM_E_IN_USE_ON_THIS_THREAD), kUnit.Here());
-}
-
 void IGsmPermUpdateImpl::UpdatePmmIndexes(bool query)
 {
-    const CHold hold(m_lock);
+    const CRecordsLock::CHeld held(m_records, kUnit.Here());
     Rebuild(query);
 }
 
@@ -169,13 +162,13 @@ void IGsmPermUpdateImpl::RefreshIfDue()
 void IGsmPermUpdateImpl::Write(IDoubleValues& values)
 {
     const CDLogFunctionTrace trace({kClass, "Write"}, GlobalLog());
-    std::optional<CHold> hold;
-    auto fields = ParseIDoubleValues(values, hold);
+    std::optional<CRecordsLock::CHeld> held;
+    auto fields = ParseIDoubleValues(values, held);
     // Stable, so that of two values for one field the later is stored.
     std::ranges::stable_sort(fields, {}, [](const auto& f) { return std::pair(f.place.record, f.place.offset); });
     RefreshIfDue();
 
-    CPermanentMemory memory(m_root, GlobalLog());
+    CPermanentMemory memory(m_root, GlobalLog(), *held);
     for (auto field = fields.begin(); field != fields.end();) {
         const std::uint32_t record = field->place.record;
         Select(memory, record);
@@ -187,15 +180,15 @@ void IGsmPermUpdateImpl::Write(IDoubleValues& values)
     }
 }
 
-// Takes `hold` only when it has read the collection, which may be the host's and so may call anything meanwhile.
-std::vector<IGsmPermUpdateImpl::CPendingField> IGsmPermUpdateImpl::ParseIDoubleValues(IDoubleValues& values,
-                                                                                      std::optional<CHold>& hold) const
+// Takes `held` only when it has read the collection, which may be the host's and so may call anything meanwhile.
+std::vector<IGsmPermUpdateImpl::CPendingField>
+IGsmPermUpdateImpl::ParseIDoubleValues(IDoubleValues& values, std::optional<CRecordsLock::CHeld>& held) const
 {
     const CDLogFunctionTrace trace({kClass, "ParseIDoubleValues"}, GlobalLog());
     const auto offered =
         ReadGivenValues(values, {kUnit.At(687), kUnit.At(692), kUnit.At(694), {}, kUnit.At(696)}).Whole();
 
-    hold.emplace(m_lock);
+    held.emplace(m_records, kUnit.Here());
     std::vector<CPendingField> fields;
     for (const auto& [id, value, name] : offered) {
         const CPlace place = LookUp(m_table, id, 704);
@@ -236,11 +229,11 @@ void IGsmPermUpdateImpl::Read(LONG id, IDoubleValues& values)
     const CDLogFunctionTrace trace({kClass, "Read"}, GlobalLog());
     std::vector<COfferedValue> found;
     {
-        const CHold hold(m_lock);
+        const CRecordsLock::CHeld held(m_records, kUnit.Here());
         RefreshIfDue();
         const std::uint32_t record = LookUp(m_table, id, 521).record;
 
-        CPermanentMemory memory(m_root, GlobalLog());
+        CPermanentMemory memory(m_root, GlobalLog(), held);
         Select(memory, record);
         const Bytes content = ReadWholeWithRetry(memory);
         if (content.empty())
@@ -258,11 +251,11 @@ void IGsmPermUpdateImpl::Read(LONG id, IDoubleValues& values)
 
 double IGsmPermUpdateImpl::ReadValue(LONG id)
 {
-    const CHold hold(m_lock);
+    const CRecordsLock::CHeld held(m_records, kUnit.Here());
     RefreshIfDue();
     const CPlace place = LookUp(m_table, id, 628);
 
-    CPermanentMemory memory(m_root, GlobalLog());
+    CPermanentMemory memory(m_root, GlobalLog(), held);
     Select(memory, place.record);
     memory.SetOffset(place.offset);
     try {

@@ -8,10 +8,10 @@
 
 class IGsmPermUpdateImpl final : public IGsmPermUpdate {
 public:
-    // `root` lends its stream. All who use that stream share `lock`, so that their operations run one at a time; an
-    // operation called from inside one that its thread has under way fails with STREAM_E_IN_USE_ON_THIS_THREAD.
-    IGsmPermUpdateImpl(CConnectionClientImpl& root, COwnedLock& lock, CIndexRuns runs)
-        : m_root(root), m_lock(lock), m_runs(runs)
+    // `root` lends its stream. Every operation holds `records`, which the root shares with its features, so that
+    // theirs and these run one at a time.
+    IGsmPermUpdateImpl(CConnectionClientImpl& root, CRecordsLock& records, CIndexRuns runs)
+        : m_root(root), m_records(records), m_runs(runs)
     {
     }
 
@@ -31,26 +31,18 @@ private:
         double value;
     };
 
-    // This thread's hold on the memory for one operation, or the failure that refuses it.
-    class CHold {
-    public:
-        explicit CHold(COwnedLock& lock);
-
-    private:
-        COwnedLockHold m_held;
-    };
-
     void Rebuild(bool query);
     std::optional<CReportedRecords> PmmIndexQuery();
     void ConvertIndexes(const CIndexTable& staticTable, const CReportedRecord& reported, CIndexTable& table) const;
     std::uint32_t GetInfoQueryIndexSize(LONG id) const;
     void RefreshIfDue();
 
-    std::vector<CPendingField> ParseIDoubleValues(IDoubleValues& values, std::optional<CHold>& hold) const;
+    std::vector<CPendingField> ParseIDoubleValues(IDoubleValues& values,
+                                                  std::optional<CRecordsLock::CHeld>& held) const;
     Bytes LoadForPatching(CPermanentMemory& memory, std::uint32_t record) const;
 
     CConnectionClientImpl& m_root;
-    COwnedLock& m_lock;
+    CRecordsLock& m_records;
     const CIndexRuns m_runs;
 
     CIndexTable m_table;

@@ -1,7 +1,9 @@
-// One record of the phone's permanent memory, for the length of one operation. Each call is one exchange.
+// One record of the phone's permanent memory, for the length of one operation that holds the records. Each call is one
+// exchange.
 #pragma once
 
 #include "kv_common/connection_client.h"
+#include "kv_common/records_lock.h"
 
 class CPermanentMemory {
 public:
@@ -11,8 +13,11 @@ public:
     // What the log says before the description of a failed operation.
     static constexpr const char* kFailureHeading = "Error in PMM operation. Error description: ";
 
-    // Uses the default stream of `owner`.
-    CPermanentMemory(CConnectionClientImpl& owner, IDLogInterface& log) : m_owner(owner), m_log(log) {}
+    // Uses the default stream of `owner`. Made only while the records are held, which it takes as proof.
+    CPermanentMemory(CConnectionClientImpl& owner, IDLogInterface& log, const CRecordsLock::CHeld&)
+        : m_owner(owner), m_log(log)
+    {
+    }
 
     void SetGroupID(std::uint32_t group);
     void SetIndex(std::uint32_t index);

@@ -344,7 +344,8 @@ STDMETHODIMP CGsmDxrTxTuning::WriteCommonTxData(IGsmDxrCommonTxData* data)
 
 void CGsmDxrTxTuning::WriteRecord(std::uint32_t index, const Bytes& content)
 {
-    CPermanentMemory memory(*this, Log());
+    const CRecordsLock::CHeld held(GetRecords(), kUnit.Here());
+    CPermanentMemory memory(*this, Log(), held);
     memory.SetGroupID(kDxrRecordGroup);
     memory.SetIndex(index);
     memory.SetOffset(0);

@@ -7,11 +7,11 @@
 
 HRESULT HandOverAccess(IUnknown* object, IKvSubsystemAccess* access);
 
-// Hands out the object in `cache`, or else a new one, which is cached first and then given `access` unless that is
-// null: a host that calls back for it while it is handed over, as one that pumps messages may, gets this same
-// object. On failure `out` is null and nothing is left in the cache.
-template <class Class, class Interface>
-HRESULT GetOrCreateObject(Interface** out, ComPtr<Class>& cache, IKvSubsystemAccess* access)
+// Hands out the object in `cache`, or else a new one, which is given what it shares with its maker (`prepare`),
+// cached, and then given `access` unless that is null: a host that calls back for it while it is handed over, as one
+// that pumps messages may, gets this same object, whole. On failure `out` is null and nothing is left in the cache.
+template <class Class, class Interface, class Prepare>
+HRESULT GetOrCreateObject(Interface** out, ComPtr<Class>& cache, IKvSubsystemAccess* access, Prepare&& prepare)
 {
     if (out == nullptr)
         return E_POINTER;
@@ -26,6 +26,7 @@ HRESULT GetOrCreateObject(Interface** out, ComPtr<Class>& cache, IKvSubsystemAcc
         hr = object->QueryInterface(IID_PPV_ARGS(handed.GetAddressOf()));
     if (FAILED(hr))
         return hr;
+    prepare(*object.Get());
     cache = object;
     if (access != nullptr)
         hr = HandOverAccess(handed.Get(), access);
@@ -36,6 +37,12 @@ HRESULT GetOrCreateObject(Interface** out, ComPtr<Class>& cache, IKvSubsystemAcc
     }
     *out = handed.Detach();
     return S_OK;
+}
+
+template <class Class, class Interface>
+HRESULT GetOrCreateObject(Interface** out, ComPtr<Class>& cache, IKvSubsystemAccess* access)
+{
+    return GetOrCreateObject(out, cache, access, [](Class&) {});
 }
 
 // A new object on every call.

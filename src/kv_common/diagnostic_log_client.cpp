@@ -20,8 +20,10 @@ void CDiagnosticLogWrapper::WriteNamed(ELogLevel level, const char* name, std::i
     lock.unlock();
 
     if (writer) {
-        writer->WriteRecord(static_cast<LONG>(level), name, static_cast<ULONG>(std::strlen(name)), id, record.Bytes(),
-                            record.Length());
+        CallOut([&] {
+            return writer->WriteRecord(static_cast<LONG>(level), name, static_cast<ULONG>(std::strlen(name)), id,
+                                       record.Bytes(), record.Length());
+        });
     }
 }
 
@@ -41,7 +43,7 @@ void CDiagnosticLogClient::SetUpFromAccess(IKvSubsystemAccess* access) noexcept
 void CDiagnosticLogClient::AttachWriter(IKvDiagnosticLogWrite& writer)
 {
     KvTraceSettings* settings = nullptr;
-    if (SUCCEEDED(writer.GetTraceSettings(&settings)) && settings != nullptr) {
+    if (SUCCEEDED(CallOut([&] { return writer.GetTraceSettings(&settings); })) && settings != nullptr) {
         m_settings = AsTraceSettings(settings);
         m_settingsOwner = &writer;
     }

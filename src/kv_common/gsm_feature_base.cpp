@@ -25,6 +25,7 @@ void CGsmFeatureBase::InitFrom(const CGsmFeatureBase& other)
 {
     VerifyRoot(other.m_initialised);
     Init(other.m_permUpdate, other.m_rfControl.Get());
+    m_records = other.m_records;
 }
 
 std::shared_ptr<IGsmPermUpdate> CGsmFeatureBase::GetPermUpdate() const

@@ -3,6 +3,7 @@
 
 #include "com/weak_ref.h"
 #include "kv_common/perm_update.h"
+#include "kv_common/records_lock.h"
 
 #include <kv_gsmrf_lib.h>
 
@@ -14,6 +15,11 @@ public:
     void Init(const CWeakRef<IGsmPermUpdate>& permUpdate, IGsmRfControl* rfControl);
     void InitFrom(const CGsmFeatureBase& other);
 
+    // The root shares the lock of the phone's records with every feature that it makes, the RF control too, before
+    // anyone else has the feature; one made on its own keeps a lock of its own.
+    void ShareRecords(std::shared_ptr<CRecordsLock> records) { m_records = std::move(records); }
+    CRecordsLock& GetRecords() const { return *m_records; }
+
     // It works on the root's stream, so it ends with the root. The result keeps both for the length of an operation.
     std::shared_ptr<IGsmPermUpdate> GetPermUpdate() const;
     // Outlasts the root: a feature that can still switch the radio on must be able to switch it off.
@@ -23,4 +29,5 @@ private:
     std::atomic<bool> m_initialised = false;
     CWeakRef<IGsmPermUpdate> m_permUpdate;
     ComPtr<IGsmRfControl> m_rfControl;
+    std::shared_ptr<CRecordsLock> m_records = std::make_shared<CRecordsLock>();
 };

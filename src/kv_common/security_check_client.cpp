@@ -18,5 +18,5 @@ void CSecurityCheckClient::Demand(const ISetSubsystemAccessImpl& access, CLocati
 {
     if (!m_check)
         m_check = GetSecurityCheck(access.GetSubsystemAccess());
-    CheckHr(m_check->DemandAccess(kTuningAccessLevel), location);
+    CheckHr(CallOut([&] { return m_check->DemandAccess(kTuningAccessLevel); }), location);
 }

@@ -10,12 +10,13 @@ class ISetSubsystemAccessImpl : public CFace<ISetSubsystemAccess> {
 public:
     STDMETHODIMP SetSubsystemAccess(IKvSubsystemAccess* access) final
     {
-        const std::lock_guard serving(CallLock());
-        {
-            const std::lock_guard storing(m_accessLock);
-            m_access = access;
-        }
-        return OnSubsystemAccessSet();
+        return ComCall([&] {
+            {
+                const std::lock_guard storing(m_accessLock);
+                m_access = access;
+            }
+            return OnSubsystemAccessSet();
+        });
     }
 
     // Null when there is none.

@@ -2,6 +2,8 @@
 // matter.
 #pragma once
 
+#include "platform/lock.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -40,8 +42,10 @@ public:
 
     explicit operator bool() const { return m_function != nullptr; }
 
+    // A call out: what the library does meanwhile, a call back included, runs inside it.
     Result operator()(Args... args) const
     {
+        const CCallOut out;
 #if defined(__i386__)
         const std::uint32_t words[] = {Word(args)..., 0};
         return static_cast<Result>(CallKeepingStack(reinterpret_cast<const void*>(m_function), words, sizeof...(Args)));

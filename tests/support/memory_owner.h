@@ -8,9 +8,9 @@
 struct CMemoryOwner final : CProductApiFeature<CMemoryOwner> {
     static constexpr const char* kTypeName = "class CGsmRf";
 
-    COwnedLock lock;
-    IGsmPermUpdateImpl pelka{*this, lock, kPmmPelka2};
-    IGsmPermUpdateImpl tarvo{*this, lock, kPmmTarvoRf};
+    CRecordsLock records;
+    IGsmPermUpdateImpl pelka{*this, records, kPmmPelka2};
+    IGsmPermUpdateImpl tarvo{*this, records, kPmmTarvoRf};
     CWeakRefSource parts{*this};
 };
 

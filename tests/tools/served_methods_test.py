@@ -31,7 +31,9 @@ HRESULT ComGet(const CTraceName& name, T* out, const T& field, HRESULT nullCode,
 template <class T>
 HRESULT ComPut(T& field, T value) const noexcept
 {
-    const std::lock_guard serving(CallLock());
+    const CReentrantHold serving(CallLock());
+    if (!serving)
+        return RefuseCallBack(GlobalLog());
     field = value;
     return S_OK;
 }
@@ -55,8 +57,11 @@ CASES = [
     ("STDMETHODIMP CThing::get_A(LONG* v)\n{\n    return ComCall(GlobalLog(), [&] { *v = m_a; return S_OK; });\n}\n", False),
     ("STDMETHODIMP get_A(LONG* v) override { return this->ComGet(\"A\", v, m_a, E_POINTER, kUnit.Here()); }\n", False),
     ("STDMETHODIMP put_A(LONG v) override { return ComPut(m_a, v); }\n", False),
-    ("STDMETHODIMP get_Count(LONG* c) override\n{\n    const std::lock_guard serving(this->CallLock());\n"
-     "    *c = 1;\n    return S_OK;\n}\n", False),
+    ("STDMETHODIMP get_Count(LONG* c) override\n{\n    const CReentrantHold serving(this->CallLock());\n"
+     "    if (!serving)\n        return RefuseCallBack(GlobalLog());\n    *c = 1;\n    return S_OK;\n}\n", False),
+    # A hold that goes on without the lock, where a call back would have waited for it.
+    ("STDMETHODIMP get_Count(LONG* c) override\n{\n    const CReentrantHold serving(this->CallLock());\n"
+     "    *c = 1;\n    return S_OK;\n}\n", True),
     ("STDMETHODIMP get_A(LONG* v) override { return Get(\"get_A\", v, m_a); }\n", False),
     ("STDMETHODIMP Reserved() override { return E_NOTIMPL; }\n", False),
     ("STDMETHODIMP_(ULONG) AddRef() final { return ++m_references; }\n", False),
@@ -94,7 +99,8 @@ CASES = [
     ("template <class T>\nHRESULT ComPut(T& field, T value) const noexcept\n{\n    field = value;\n"
      "    return S_OK;\n}\nSTDMETHODIMP put_A(LONG v) override { return ComPut(m_a, v); }\n", True),
     # A lock that is not the object's.
-    ("STDMETHODIMP get_A(LONG* v) override\n{\n    const std::lock_guard serving(m_other);\n"
+    ("STDMETHODIMP get_A(LONG* v) override\n{\n    const CReentrantHold serving(m_other);\n    if (!serving)\n"
+     "        return RefuseCallBack(GlobalLog());\n"
      "    *v = m_a;\n    return S_OK;\n}\n", True),
 ]
 
