@@ -4,6 +4,10 @@
 // between any two of its steps. What the operation sends, stores and reports must be what it would be with the change
 // made wholly before it or wholly after it (after, where the change comes at a call out: an operation takes what it
 // reads before its first), and the root must still make each feature once.
+// And at each call out, a call back into another feature while a second thread is inside that feature, waiting for
+// what the operation holds perhaps: the call back goes through or is refused at once, never waits, and the operation
+// reports and sends what it would with both made wholly before it or wholly after it (before, where the other feature
+// changes what the phone answers, as a radio switched on meanwhile).
 #include "support/dll.h"
 #include "support/watchdog.h"
 
@@ -87,7 +91,7 @@ std::string ValuesText(IDoubleValues* values)
 // the outer operation goes on without it.
 class CSecondThread {
 public:
-    void Start(const std::function<void()>& change)
+    void Start(const std::function<void()>& change, std::chrono::milliseconds wait = kTimeToBreakIn)
     {
         m_thread = std::thread([this, change] {
             change();
@@ -96,7 +100,7 @@ public:
             m_wake.notify_all();
         });
         std::unique_lock lock(m_mutex);
-        m_wake.wait_for(lock, kTimeToBreakIn, [this] { return m_ended; });
+        m_wake.wait_for(lock, wait, [this] { return m_ended; });
     }
 
     ~CSecondThread()
@@ -118,7 +122,25 @@ enum class EWhen {
     Inside,         // called back from inside the n-th call out
     OnSecondThread, // while the first is held in the n-th call out
     AtRecord,       // while the first is held in writing its n-th log record, between any two of its steps
+    IntoHeld,       // called back from inside the n-th call out into a feature that a second thread is inside
 };
+
+// An operation that a second thread runs inside its feature, which may wait there for what the outer operation holds,
+// and a call back into the same feature.
+struct CInside {
+    std::function<void()> hold;
+    std::function<HRESULT()> callBack;
+};
+
+using PrepareInside = std::function<CInside(const ComPtr<IGsmRf>& root, CHost& host)>;
+
+// The refusals of a call back: one that would have to wait for another thread, and one into what its own thread has
+// under way.
+constexpr HRESULT kWouldWait = static_cast<HRESULT>(0x840E0008);
+constexpr HRESULT kInUseOnThisThread = static_cast<HRESULT>(0x8400A00F);
+
+// Long enough for the second thread to be inside its feature, and waiting there if it must.
+constexpr auto kTimeToGetIn = std::chrono::milliseconds(20);
 
 // An operation reads what it was given in its first steps; the records past these are those of the values that it
 // builds to hand out, each of which would cost a run.
@@ -130,7 +152,7 @@ constexpr KvTraceSettings kLogOff{-1, 0};
 class OneState : public TestWithParam<std::size_t> {
 protected:
     // A new host and phone for every run, so that every run starts from the same memory.
-    COutcome Run(const Prepare& prepare, EWhen when, int callOut = 0)
+    COutcome Run(const Prepare& prepare, EWhen when, int callOut = 0, const PrepareInside& prepareInside = {})
     {
         CHost host;
         ComPtr<IGsmRf> root;
@@ -139,13 +161,18 @@ protected:
         COutcome outcome;
         {
             const CScene scene = prepare(root, host);
+            const CInside inside = prepareInside ? prepareInside(root, host) : CInside{};
             host.Connection().TakeSent();
             std::vector<CSentFrame> sent;
             const auto keep = [&] {
                 for (auto& frame : host.Connection().TakeSent())
                     sent.push_back(std::move(frame));
             };
-            if (when == EWhen::Before) {
+            if (when == EWhen::Before && prepareInside) {
+                inside.hold();
+                inside.callBack();
+                host.Connection().TakeSent();
+            } else if (when == EWhen::Before) {
                 scene.change();
                 host.Connection().TakeSent();
             }
@@ -157,6 +184,18 @@ protected:
                     FindJournal()->Settings() = host.Log().Settings() = kLogOff;
                     keep();
                     second.emplace().Start(scene.change);
+                    host.Connection().TakeSent();
+                });
+            }
+            if (when == EWhen::IntoHeld) {
+                host.Ledger().AtCallOut(callOut, [&] {
+                    keep();
+                    second.emplace().Start(inside.hold, kTimeToGetIn);
+                    const auto begun = std::chrono::steady_clock::now();
+                    const HRESULT hr = inside.callBack();
+                    EXPECT_THAT(hr, AnyOf(Eq(S_OK), Eq(kWouldWait), Eq(kInUseOnThisThread))) << Code(hr);
+                    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5))
+                        << "the call back waited";
                     host.Connection().TakeSent();
                 });
             }
@@ -174,8 +213,12 @@ protected:
             host.Ledger().AtCallOut(0, {});
             HoldAtRecord(host, 0, {});
             keep();
-            if (when == EWhen::After)
+            if (when == EWhen::After && prepareInside) {
+                inside.hold();
+                inside.callBack();
+            } else if (when == EWhen::After) {
                 scene.change();
+            }
             for (const auto& frame : sent) {
                 if (!m_changesStreams.contains(frame.client)) {
                     const std::span bytes = frame.bytes;
@@ -243,6 +286,25 @@ protected:
         }
         root.Reset();
         return count;
+    }
+
+    // The streams that a feature's operation and call back use, which the outer operation's frames are told apart
+    // from.
+    void NoteStreams(const PrepareInside& prepareInside)
+    {
+        CHost host;
+        ComPtr<IGsmRf> root;
+        EXPECT_HR(m_dll.RootFactory()->CreateInstance(nullptr, IID_PPV_ARGS(root.GetAddressOf())), S_OK);
+        EXPECT_HR(As<ISetSubsystemAccess>(root)->SetSubsystemAccess(host.Access()), S_OK);
+        {
+            const CInside inside = prepareInside(root, host);
+            host.Connection().TakeSent();
+            inside.hold();
+            inside.callBack();
+            for (const auto& frame : host.Connection().TakeSent())
+                m_changesStreams.insert(frame.client);
+        }
+        root.Reset();
     }
 
     CLoadedDll m_dll;
@@ -672,6 +734,124 @@ const struct {
      }},
 };
 
+// For each feature, an operation that holds it and may wait for what another holds (the RF control, the records, a
+// stream), and a call back into it.
+const struct {
+    const char* what;
+    PrepareInside prepare;
+} kInsides[] = {
+    {"the Tx power tuning stopping, and a sequence made",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto tuning = Get(As<IGsmRf3>(root), &IGsmRf3::get_GsmTxPowerLevelTuning);
+         return CInside{[=] { tuning->Stop(); },
+                        [=] {
+                            ComPtr<IGsmTxSequence> sequence;
+                            return tuning->CreateTxSequence(sequence.GetAddressOf());
+                        }};
+     }},
+    {"an Rx tuning, and parameters of band 1 made",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto sequence = Get(root, &IGsmRf::get_GsmRxSequence);
+         ComPtr<IGsmRxSequenceParameters> parameters;
+         EXPECT_HR(sequence->CreateRxSequenceParameters(0, parameters.GetAddressOf()), S_OK);
+         return CInside{[=] {
+                            ComPtr<IDoubleValues> values;
+                            sequence->Tune(parameters.Get(), values.GetAddressOf());
+                        },
+                        [=] {
+                            ComPtr<IGsmRxSequenceParameters> other;
+                            return sequence->CreateRxSequenceParameters(1, other.GetAddressOf());
+                        }};
+     }},
+    {"Rx values written, and values of band 1 made",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto sequence = Get(root, &IGsmRf::get_GsmRxSequence);
+         const auto values = RxValues(sequence);
+         return CInside{[=] { sequence->Write(values.Get()); },
+                        [=] {
+                            ComPtr<IDoubleValues> other;
+                            return As<IGsmRxSequence3>(sequence)->CreateTuningValues(1, other.GetAddressOf());
+                        }};
+     }},
+    {"multislot bursts sent, and bursts made",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto multiSlot = Get(root, &IGsmRf::get_GsmMultiSlot);
+         const auto bursts = Get(multiSlot, &IGsmMultiSlot::CreateMultiSlotBursts);
+         EXPECT_HR(bursts->SetBandDefaults(0), S_OK);
+         return CInside{[=] { multiSlot->SendBursts(bursts.Get()); },
+                        [=] {
+                            ComPtr<IGsmMultiSlotBursts> other;
+                            return multiSlot->CreateMultiSlotBursts(other.GetAddressOf());
+                        }};
+     }},
+    {"IQ modulator settings written, and settings made",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto tuning = Get(As<IGsmRf3>(root), &IGsmRf3::get_GsmTxIqTuning);
+         const auto params = Get(tuning, &IGsmTxIqTuning::CreateModulatorParams);
+         return CInside{[=] { tuning->WriteModulatorParams(0, params.Get()); },
+                        [=] {
+                            ComPtr<IGsmTxIqModulatorParams> other;
+                            return tuning->CreateModulatorParams(other.GetAddressOf());
+                        }};
+     }},
+    {"Dxr common data written, and common data made",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto tuning = Get(As<IGsmRfProto>(root), &IGsmRfProto::get_GsmDxrTxTuning);
+         const auto common = Get(tuning, &IGsmDxrTxTuning::CreateCommonTxData);
+         return CInside{[=] { tuning->WriteCommonTxData(common.Get()); },
+                        [=] {
+                            ComPtr<IGsmDxrCommonTxData> other;
+                            return tuning->CreateCommonTxData(other.GetAddressOf());
+                        }};
+     }},
+    {"the radio switched off, and Tx parameters made",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto control = Get(root, &IGsmRf::get_GsmRfControl);
+         return CInside{[=] { control->SetRfOff(); },
+                        [=] {
+                            ComPtr<IGsmTxParameters> parameters;
+                            return control->CreateTxParameters(parameters.GetAddressOf());
+                        }};
+     }},
+    {"an RSSI reading, and another",
+     [](const ComPtr<IGsmRf>& root, CHost&) {
+         const auto rssi = Get(root, &IGsmRf::get_GsmRssi);
+         return CInside{[=] {
+                            double dbm = 0;
+                            rssi->ReadRssi(1, &dbm);
+                        },
+                        [=] {
+                            double dbm = 0;
+                            return rssi->ReadRssi(1, &dbm);
+                        }};
+     }},
+};
+
+// What the outer operation reports and sends, its own streams only.
+std::pair<Texts, std::map<std::wstring, Lines>> Seen(const COutcome& outcome)
+{
+    return {outcome.reported, outcome.sent};
+}
+
+TEST_P(OneState, EveryCallOutMeetsACallBackIntoAFeatureThatAnotherThreadIsInside)
+{
+    const auto& [what, prepare] = kRows[GetParam()];
+    SCOPED_TRACE(what);
+    const CWatchdog watchdog(std::chrono::seconds(100), what + std::string(", with a call back into a held feature"));
+    for (const auto& [feature, prepareInside] : kInsides) {
+        SCOPED_TRACE(feature);
+        m_changesStreams.clear();
+        const int callOuts = CountSteps(prepare).first;
+        NoteStreams(prepareInside);
+        const auto before = Seen(Run(prepare, EWhen::Before, 0, prepareInside));
+        const auto after = Seen(Run(prepare, EWhen::After, 0, prepareInside));
+        for (int n = 1; n <= callOuts; ++n) {
+            SCOPED_TRACE("call out " + std::to_string(n) + " of " + std::to_string(callOuts));
+            EXPECT_THAT(Seen(Run(prepare, EWhen::IntoHeld, n, prepareInside)), AnyOf(Eq(before), Eq(after)));
+        }
+    }
+}
+
 TEST_P(OneState, EveryCallOutMeetsAChangeWhollyBeforeOrWhollyAfter)
 {
     {
@@ -705,5 +885,108 @@ TEST_P(OneState, EveryCallOutMeetsAChangeWhollyBeforeOrWhollyAfter)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachOperation, OneState, Range(std::size_t{0}, std::size(kRows)));
+
+} // namespace
+
+namespace {
+
+// Two features that patch one record, band 0's Tx record: the IQ modulator settings, and the Tx power levels of GSM900
+// GMSK with the high-power PA. Each operation returns what it reported.
+using Patch = std::function<std::function<HRESULT()>(const ComPtr<IGsmRf>& root)>;
+
+Patch IqPatch()
+{
+    return [](const ComPtr<IGsmRf>& root) {
+        const auto tuning = Get(As<IGsmRf3>(root), &IGsmRf3::get_GsmTxIqTuning);
+        const auto params = Get(tuning, &IGsmTxIqTuning::CreateModulatorParams);
+        EXPECT_HR(params->put_DcOffsetI(1), S_OK);
+        EXPECT_HR(params->put_AmplitudeDiff(0.5), S_OK);
+        return std::function<HRESULT()>([=] { return tuning->WriteModulatorParams(0, params.Get()); });
+    };
+}
+
+Patch TxPowerPatch()
+{
+    return [](const ComPtr<IGsmRf>& root) {
+        const auto tuning = Get(As<IGsmRf3>(root), &IGsmRf3::get_GsmTxPowerLevelTuning);
+        ComPtr<IDoubleValues> values;
+        EXPECT_HR(tuning->CreateDoubleValues(0, 0, 1, values.GetAddressOf()), S_OK);
+        for (const auto& [id, value] : {std::pair{6400, 0.5}, {6401, 0.625}, {6402, 0.75}})
+            EXPECT_HR(values->Add(id, value), S_OK);
+        return std::function<HRESULT()>([=] { return tuning->Write(values.Get()); });
+    };
+}
+
+// The record after `outer`, with `other` made at its n-th call out (0: not at all; -1: wholly after), from inside or
+// from a second thread; and what each reported.
+struct CPatched {
+    HRESULT outer = E_FAIL;
+    HRESULT other = E_FAIL;
+    std::string record;
+    int callOuts = 0;
+};
+
+CPatched RunPatches(CLoadedDll& dll, const Patch& outer, const Patch& other, int n, bool isInside)
+{
+    CHost host;
+    host.Phone().Memory().SetRecord({1, 2}, Bytes(98, 0x11));
+    ComPtr<IGsmRf> root;
+    EXPECT_HR(dll.RootFactory()->CreateInstance(nullptr, IID_PPV_ARGS(root.GetAddressOf())), S_OK);
+    EXPECT_HR(As<ISetSubsystemAccess>(root)->SetSubsystemAccess(host.Access()), S_OK);
+    CPatched patched;
+    {
+        const auto first = outer(root);
+        const auto second = other(root);
+        std::optional<CSecondThread> thread;
+        host.Ledger().AtCallOut(n > 0 ? n : 0, [&] {
+            if (isInside)
+                patched.other = second();
+            else
+                thread.emplace().Start([&] { patched.other = second(); });
+        });
+        patched.outer = first();
+        patched.callOuts = host.Ledger().CallOuts();
+        host.Ledger().AtCallOut(0, {});
+        if (n < 0)
+            patched.other = second();
+        thread.reset();
+        patched.record = ToHex(host.Phone().Memory().GetRecords().at({1, 2}));
+    }
+    root.Reset();
+    EXPECT_TRUE(host.HasEverythingBack());
+    return patched;
+}
+
+TEST(OneRecord, KeepsBothChangesOfTwoFeaturesThatPatchIt)
+{
+    CLoadedDll dll;
+    const struct {
+        const char* what;
+        Patch outer;
+        Patch other;
+    } pairs[] = {{"IQ settings, and Tx power levels meanwhile", IqPatch(), TxPowerPatch()},
+                 {"Tx power levels, and IQ settings meanwhile", TxPowerPatch(), IqPatch()}};
+    for (const auto& [what, outer, other] : pairs) {
+        SCOPED_TRACE(what);
+        const CWatchdog watchdog(std::chrono::seconds(60), what);
+        const CPatched alone = RunPatches(
+            dll, outer, [](auto&) { return [] { return S_FALSE; }; }, 0, true);
+        const CPatched both = RunPatches(dll, outer, other, -1, true);
+        ASSERT_HR(both.outer, S_OK);
+        ASSERT_HR(both.other, S_OK);
+        ASSERT_NE(both.record, alone.record);
+        for (const bool isInside : {true, false}) {
+            for (int n = 1; n <= alone.callOuts; ++n) {
+                SCOPED_TRACE((isInside ? "called back at call out " : "second thread at call out ") +
+                             std::to_string(n));
+                const CPatched patched = RunPatches(dll, outer, other, n, isInside);
+                EXPECT_HR(patched.outer, S_OK);
+                // A call back into the records that this thread holds is refused and changes nothing.
+                EXPECT_THAT(patched.other, AnyOf(Eq(S_OK), Eq(kInUseOnThisThread)));
+                EXPECT_EQ(patched.record, patched.other == S_OK ? both.record : alone.record);
+            }
+        }
+    }
+}
 
 } // namespace

@@ -191,6 +191,8 @@ try {
     CDspVersionReadResp reply;
     CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.At(433));
     return reply.GetData(0);
+} catch (const Oxv::CRefusal&) {
+    throw; // not the phone's answer: the Refresh that was called back fails with it
 } catch (...) {
     return std::nullopt;
 }

@@ -373,6 +373,8 @@ HRESULT CRxSequence::AddRxSequenceParams(CTestRxSequence& request, CGsmRxSeqPara
         CopyGroup(request, set, &CGsmRxSeqParameters::get_BandFilterParameters, kBandFilterFields, at);
         CopyGroup(request, set, &CGsmRxSeqParameters::get_RxCalibrationParameters, kCalibrationFields, at);
         return S_OK;
+    } catch (const Oxv::CRefusal&) {
+        throw; // the groups are another thread's for now: nothing is wrong with them
     } catch (...) {
         LogText(Log(), "Error in AddRxSequenceParams() method. Unable to add all input parameters to request message.");
         return E_FAIL;

@@ -154,6 +154,33 @@ TEST_F(RfControl, ReadsTheAfcOnceAndOnlyForRxParameters)
     EXPECT_THAT(Sent(), ElementsAre(kAfcRead));
 }
 
+// A tuning called back inside the read of the stored value measures a newer one, which stays. A call back that finds
+// the control's stream in use is refused, and is not taken for a phone without a stored value.
+TEST_F(RfControl, KeepsAnAfcMeasuredDuringTheReadAndRefusesAReadThatCannotBeMade)
+{
+    StoreAfc("FF 38 12 34"); // -200
+    const auto sequence = Get(m_root, &IGsmRf::get_GsmRxSequence);
+    HRESULT tuned = E_FAIL;
+    Script({Meanwhile([&] {
+        ComPtr<IGsmRxSequenceParameters> parameters;
+        EXPECT_HR(sequence->CreateRxSequenceParameters(0, parameters.GetAddressOf()), S_OK);
+        ComPtr<IDoubleValues> values;
+        tuned = sequence->Tune(parameters.Get(), values.GetAddressOf());
+    })});
+    EXPECT_EQ(NewRxAfc(), -300);
+    EXPECT_HR(tuned, S_OK);
+    EXPECT_EQ(NewRxAfc(), -300) << "every later set starts from the measured value";
+
+    m_host.AnnounceProduct(false, false, true);
+    ComPtr<IRx> called;
+    HRESULT calledHr = S_OK;
+    Script({Meanwhile([&] { calledHr = m_control->CreateRxParameters(called.GetAddressOf()); })});
+    EXPECT_HR(m_control->SetRfOff(), S_OK);
+    EXPECT_HR(calledHr, 0x8400A00F);
+    EXPECT_EQ(called, nullptr);
+    EXPECT_EQ(NewRxAfc(), -200) << "read when it can be";
+}
+
 TEST_F(RfControl, StartsFromZeroAndAsksAgainAfterAFailedAfcRead)
 {
     StoreAfc("00 07 00 00");

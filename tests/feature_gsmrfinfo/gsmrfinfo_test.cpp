@@ -131,6 +131,17 @@ TEST_F(RfInfo, ReadsTheVersionOnceForEachPhone)
     EXPECT_EQ(Version(), "84060704") << "that version was the former phone's";
 }
 
+// A Refresh called back inside the version read finds the stream in use: it has read nothing, and says so.
+TEST_F(RfInfo, RefusesARefreshCalledBackInsideTheVersionRead)
+{
+    HRESULT inner = S_OK;
+    Script({Meanwhile([&] { inner = m_info2->Refresh(); })});
+    EXPECT_HR(m_info2->Refresh(), S_OK);
+    EXPECT_HR(inner, 0x8400A00F);
+    EXPECT_EQ(Version(), "27");
+    EXPECT_THAT(Sent(), ElementsAre(kVersionRead));
+}
+
 TEST_F(RfInfo, GivesUpOnTheVersionUntilThePhoneChanges)
 {
     for (const Reply& failure : {Silence(), Answer(Hex("A1 00"))}) {
