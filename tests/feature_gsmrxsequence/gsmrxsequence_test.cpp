@@ -1,3 +1,4 @@
+#include "feature_gsmtxpowerleveltuning/values.h"
 #include "support/dll.h"
 
 #include <winternl.h>
@@ -441,6 +442,22 @@ TEST_F(RxSequence, WritesNothingWhenAValueCannotBeStored)
     CBrokenValues broken(*values.Get());
     EXPECT_HR(sequence->Write(&broken), DISP_E_BADINDEX);
     EXPECT_THAT(Sent(), Each(Not(StartsWith("23:"))));
+
+    // A value that cannot be read is reported only after those before it: each skipped one is logged, and one that
+    // cannot be stored is refused in its place. The last value of each case fails to deliver itself.
+    SwitchLogOn();
+    const std::tuple<std::initializer_list<std::pair<LONG, double>>, HRESULT, std::size_t> readsBeforeTheFailure[] = {
+        {{{3100, NAN}, {3101, 2.0}}, E_INVALIDARG, 0},
+        {{{1000, 1.0}, {3100, NAN}, {3101, 2.0}}, E_INVALIDARG, 1},
+        {{{1000, 1.0}, {2000, -60.0}, {3101, 2.0}}, RPC_E_DISCONNECTED, 2},
+    };
+    for (const auto& [given, code, skipped] : readsBeforeTheFailure) {
+        CHostValues host(given);
+        host.FailValueRead(static_cast<LONG>(given.size()), RPC_E_DISCONNECTED);
+        EXPECT_HR(sequence->Write(&host), code);
+        EXPECT_THAT(ObjectLog(), Contains("3 Identifier [] skipped").Times(skipped));
+        EXPECT_THAT(Sent(), Each(Not(StartsWith("23:"))));
+    }
 
     // A value of another band has no place in this band's collection.
     ComPtr<IDoubleValues> other;

@@ -134,6 +134,12 @@ TEST_F(IqTuning, ReadsTheSettingsBack)
     };
     EXPECT_THAT(read("30 D4 CF 2C 4E 20 12 34 0B 49"),
                 ElementsAre(50, -50, DoubleNear(-1.7322, 1e-4), DoubleNear(100.0002, 1e-4)));
+    // The very doubles, worked out apart from this code, at registers where a constant off in its last digit or a
+    // factor of 20 in place of 200 * 0.1 would give others.
+    EXPECT_THAT(read("04 D2 CF C7 2A F9 12 34 22 D6"),
+                ElementsAre(4.936, -49.38, 3.4597554923094322, 118.55996196978496));
+    EXPECT_THAT(read("04 D2 CF C7 46 8A 12 34 DD 2A"),
+                ElementsAre(4.936, -49.38, -0.8449941878299285, 61.440038030215035));
     EXPECT_THAT(read("80 00 7F FF 00 00 00 00 80 00 EE"), ElementsAre(-100, 100, 6, 27));
     EXPECT_THAT(read("FF FF FF FF FF FF FF FF FF FF"),
                 ElementsAre(DoubleEq(-0.004), DoubleEq(-0.004), IsNan(), DoubleNear(89.9965, 1e-4)))

@@ -13,11 +13,19 @@ public:
 
     STDMETHODIMP get_Identifier(LONG* identifier) override { return *identifier = m_identifier, S_OK; }
     STDMETHODIMP get_Name(BSTR* name) override { return *name = nullptr, S_OK; }
-    STDMETHODIMP get_Value(double* value) override { return *value = m_value, S_OK; }
+    STDMETHODIMP get_Value(double* value) override
+    {
+        if (FAILED(m_valueRead))
+            return m_valueRead;
+        return *value = m_value, S_OK;
+    }
+
+    void FailValueRead(HRESULT failure) { m_valueRead = failure; }
 
 private:
     LONG m_identifier;
     double m_value;
+    HRESULT m_valueRead = S_OK;
 };
 
 // Holds what it is given, in order, and admits anything.
@@ -40,6 +48,12 @@ public:
     STDMETHODIMP Modify(LONG, double) override { return E_NOTIMPL; }
     STDMETHODIMP Remove(LONG) override { return E_NOTIMPL; }
     STDMETHODIMP Clear() override { return E_NOTIMPL; }
+
+    // From now on, item `index` (from 1) answers a read of its value with `failure`.
+    void FailValueRead(LONG index, HRESULT failure)
+    {
+        m_items.at(static_cast<std::size_t>(index - 1)).FailValueRead(failure);
+    }
 
 private:
     std::deque<CHostValue> m_items;
