@@ -3,13 +3,14 @@
     generate_messages.py [--macros <file>] <server>.kpl <output without ending>
 
 It writes <output>.h and <output>.cpp, and <output>.d, which names every file that it read, so that the build makes
-them again when any of those changes. The macros are those that the compiler's headers define, as `-dM -E` lists
-them: no name that the code takes from the description is one of them, since a header that a feature includes first
-would replace it.
+them again when any of those changes. The macros are those of the headers that a feature may include first and of
+those that the generated code includes itself, as `-dM -E` lists them: no name that the code takes from the
+description is one of them, since the macro would replace it.
 
 A description is UTF-8 text; a byte-order mark at its start is passed over. Its lines end at LF (or CR LF), and only
 there. `#` starts a comment that runs to the end of its line, and a line with nothing else is passed over. Outside
-comments a line holds printable ASCII, and its blanks are spaces and tabs. Numbers are decimal, in the digits 0 to 9;
+comments a line holds printable ASCII, and its blanks are spaces and tabs. Numbers are decimal, in the digits 0 to 9,
+and leading zeros mean nothing;
 widths are in bits, and a version is <major>.<minor>, the major 0 to 255 (from 256.0 on, the ids of versioned
 sub-blocks are free to mean something else) and the minor 0 to 65535. Each line is one of those below, standing where
 it says; anything else stops the build with the file and line and what is wrong, so that what the generator accepts
@@ -22,19 +23,22 @@ of C++ or a macro of the headers, and no class or server is named like what the 
 Lines that start in the first column:
 
     server <Namespace> resource=<n> version=<version> [sub_block_id=<width>] refusal_sites=<n>,<n>,<n>
-        The first line of the description itself, and its only server line. The namespace is the file's name, its
-        words in capitals: gsm_dsp_test.kpl serves GsmDspTest, so no two descriptions share one. The resource is 0
-        to 255. Without a sub_block_id (8, 16 or 32) the server has no sub-blocks. The sites are those of the checks
-        for its three refusals, in the order of its refusal classes, of which it has three: CheckRefusals in
-        messages/refusals.h tries them so.
+        The first line of the description itself, and its only server line. The namespace is words that each start
+        with a capital, then small letters and digits, and the file is named for it, those words in small letters
+        joined by _: GsmDspTest is described in gsm_dsp_test.kpl and in no other file, and the build refuses a
+        second description of one server, so no two share one. The resource is 0 to 255. Without a sub_block_id (8,
+        16 or 32) the server has no sub-blocks. The sites are those of the checks for its three refusals, in the
+        order of its refusal classes, of which it has three: CheckRefusals in messages/refusals.h tries them so.
     include <file>
         The lines of <file>, named from the folder of this one, in its place. It stands after the server line, between
-        classes, and holds whole classes; no file includes itself, nor one that includes it.
+        classes, and holds whole classes; no file includes itself, nor one that includes it, nor one whose classes
+        stand already, and a chain of includes is at most 32 files long.
     <kind> <Class> [<key>=<value> ...]
         A class, before its first use. Its name is C and a capital, then letters, digits and _. The kinds:
             request     is sent; has setters, and a constructor that takes all its numbers
             response    is received; has getters, and recognises the server's refusals. Its id and sub_id are not
-                        those of a refusal, which CheckRefusals would raise in its place.
+                        those of a refusal, which CheckRefusals would raise in its place, and one of id 240 has a
+                        sub_id, which CheckRefusals would otherwise read from its first field.
             refusal     a response that looks for no refusals; id=240, that of the messages which all servers share,
                         and a sub_id of its own. CheckRefusals reads NotServedMessageid and NotServedSubmessageid of
                         the first, and NotDeliveredMessageid of the second: those are numbers with getters.
@@ -46,9 +50,10 @@ Lines that start in the first column:
                             fits in the server's sub_block_id
             sub_id=<n>      a request, response or refusal may have one, 0 to 255: the id that follows the message id
             version=<version>   a request, response or refusal may have one: that of its messages, for the server's
-            since=<version> any class but a request: the first version that has it, no later than the version of its
-                            messages (its own, or the server's). A name that ends in _<major>_<minor>, three digits
-                            each (X_005_020), says so too; where both stand, they agree.
+            since=<version> any class but a request: the first version that has it, no later than the version of each
+                            message that holds it, directly or through what holds it (a message's own, or the
+                            server's). A name that ends in _<major>_<minor>, three digits each (X_005_020), says so
+                            too; where both stand, they agree.
             site=<n>        the number in the location text of the check of that first version: a class that has a
                             first version has one, and no other class has
 
@@ -62,7 +67,8 @@ takes an index.
         A number: u (unsigned) or s (signed), of 8, 16 or 32 bits. The default fits in them. An optional one must be
         set, or received, before it is read.
     u16[] Name, CRecord[] Name
-        A list of unsigned numbers of 8, 16 or 32 bits, or of a record or result, as many as the count says.
+        A list of unsigned numbers of 8, 16 or 32 bits, or of a record or result, as many as the count says. A record
+        or result in a list holds a number, so that the frame's length bounds how many of them it can hold.
     u16[<n>] Name, CRecord[<n>] Name
         Exactly n of them, n from 1 to 65535; no count.
     CRecord Name
@@ -80,15 +86,18 @@ takes an index.
     fill <width>
         Zero bytes: a multiple of 8, at least 8, and no more than a frame holds.
     align 32
-        Zero bytes up to a multiple of four, from the start of the class.
+        Zero bytes up to a multiple of four, from the start of the class: that of a message is the frame's, in front
+        of its header and ids.
 
 A record field, a list of records and an `any` line name classes above their own class, so that no class holds
 itself and the description alone decides how deep a decode goes; a class that is sent (request, subblock, record)
 holds no result, which has no setters. A subblock is a multiple of four bytes long: one whose fields are all of a
 fixed size comes to one, and its length holds that size; one with lists ends on a multiple of four (with align 32,
-say). A message's fixed fields fit in a frame, whose length counts at most 65535 bytes.
+say). A message's fixed fields, and the padding that they need, fit in a frame, whose length counts at most 65535
+bytes; a sub-block's least size, padding included, fits in its length.
 """
 
+import os
 import re
 import sys
 from dataclasses import dataclass, field
@@ -141,7 +150,14 @@ KEYWORDS = frozenset("""
     thread_local throw true try typedef typeid typename union unsigned using virtual void volatile wchar_t while xor
     xor_eq""".split())
 NAME = r"[A-Za-z][A-Za-z0-9_]*"
+# A server's name is words, each a capital and then small letters and digits; its file's name is those words in
+# small letters, joined by _.
+SERVER_WORD = r"[A-Z][a-z0-9]*"
+SERVER_NAME = rf"(?:{SERVER_WORD})+"
+FILE_NAME = r"[a-z][a-z0-9]*(?:_[a-z][a-z0-9]*)*\.kpl"
 DIGITS = r"[0-9]+"
+LONGEST_CHAIN = 32  # files from the description down an include chain, far more than one needs
+LONGEST_DECIMAL = 20  # digits of 2**64, more than any number of the notation has
 
 
 class DescriptionError(Exception):
@@ -152,14 +168,26 @@ class DescriptionError(Exception):
         self.where = where
 
 
+def decimal(digits):
+    """The value of decimal digits, whatever zeros lead them, or None where it has more digits than any number of
+    the notation: Python refuses to read a few thousand of them."""
+    significant = digits.lstrip("0") or "0"
+    return int(significant) if len(significant) <= LONGEST_DECIMAL else None
+
+
+def shown(text, value):
+    """A number as a refusal names it: its value, or how long it is where that has too many digits to show."""
+    return f"{value}" if value is not None else f"of {len(text)} digits"
+
+
 def number(text, largest, what):
     """The value of a decimal number from 0 to `largest`, which the generated code writes back without leading
     zeros, since C++ would read those as octal."""
     if not re.fullmatch(DIGITS, text):
         raise DescriptionError(f"{what} '{text}' is not a number")
-    value = int(text)
-    if value > largest:
-        raise DescriptionError(f"{what} {value} is more than {largest}")
+    value = decimal(text)
+    if value is None or value > largest:
+        raise DescriptionError(f"{what} {shown(text, value)} is more than {largest}")
     return value
 
 
@@ -231,12 +259,17 @@ def read_options(what, settings, keys, required):
 
 
 def read_server(name, settings, path):
-    if not re.fullmatch(NAME, name):
-        raise DescriptionError(f"the server's name '{name}' is not a C++ name")
-    # The namespace follows from the file, so that two descriptions cannot share one and meet only at the link.
-    expected = "".join(word[:1].upper() + word[1:] for word in path.stem.split("_"))
-    if name != expected:
-        raise DescriptionError(f"the server of {path.name} is named {expected}, for its file, not {name}")
+    if not re.fullmatch(SERVER_NAME, name):
+        raise DescriptionError(f"the server's name '{name}' is not words that each start with a capital, as GsmDspTest")
+    # The namespace and the file name follow from each other, exactly, so that no two descriptions in one folder can
+    # share a namespace, and the build, which follows the file names, refuses two in two folders.
+    expected = "_".join(word.lower() for word in re.findall(SERVER_WORD, name)) + ".kpl"
+    if path.name != expected:
+        if not re.fullmatch(FILE_NAME, path.name):
+            raise DescriptionError(
+                f"{path.name} cannot name a server, as gsm_dsp_test.kpl names GsmDspTest: that of {name} is {expected}")
+        named = "".join(word.capitalize() for word in path.stem.split("_"))
+        raise DescriptionError(f"the server of {path.name} is named {named}, for its file, not {name}")
     if name in USED_NAMES:
         raise DescriptionError(f"the server's name {name} is one that the generated code uses")
     Names.check(name)
@@ -297,13 +330,16 @@ class Class:
         # Why a request cannot send it, with the line that says so; None while it can.
         self.unsendable = None
         # Its size while every field has a fixed one, in bits; None after the first that has none. Its least size,
-        # with every list empty; and its size modulo 32 bits, while that is known.
-        self.bits = server["sub_block_id"] if kind == "subblock" else 0
+        # with every list empty; and its size modulo 32 bits, while that is known. All count from where its coder
+        # begins, from which align pads: a message's from the frame's start, in front of its header and ids.
+        self.start = 8 * (HEADER_BYTES + len(self.ids_given)) if self.is_message else 0
+        self.bits = server["sub_block_id"] if kind == "subblock" else self.start
         self.least = self.bits
         self.phase = self.bits % 32
-        self.room = None
-        if self.is_message:
-            self.room = LARGEST_FRAME_BITS - 8 * (HEADER_BYTES + len(self.ids_given))
+        self.room = LARGEST_FRAME_BITS if self.is_message else None
+        # While it reads no number, id or count, it is decoded from no bytes at all where the data has ended, since
+        # fillers and padding may be missing there.
+        self.may_be_empty = kind in ("record", "result")
 
     def read_ids(self, options):
         id_width = 8
@@ -315,6 +351,10 @@ class Class:
         if self.kind == "refusal" and self.ids_given["id"] != COMMON_MESSAGE_ID:
             raise DescriptionError(
                 f"{self.name} is a refusal, whose id is {COMMON_MESSAGE_ID}: CheckRefusals looks at no other")
+        if self.kind == "response" and self.ids_given["id"] == COMMON_MESSAGE_ID and "sub_id" not in self.ids_given:
+            raise DescriptionError(
+                f"{self.name} has the id {COMMON_MESSAGE_ID} of the messages that all servers share, and needs "
+                "sub_id=: CheckRefusals would read its first field as a refusal's")
         self.version = version(options["version"], "version") if "version" in options else None
 
     def read_versions(self, options):
@@ -332,14 +372,21 @@ class Class:
         if "site" in options and not since:
             raise DescriptionError(f"site= belongs to a first version, which {self.name} does not have")
         self.site = number(options["site"], LARGEST_SITE, "site") if "site" in options else None
-        # A message is decoded at its own version, and what it holds at that of the message.
-        self.decoded_at = (self.version or self.server["version"]) if self.is_message else self.server["version"]
-        self.check_since(self)
+        # The latest first version of the class and of all that it holds, with the class that has it: each of them
+        # refuses to be coded at an earlier version, so the class is of no use before it.
+        self.first = (since, self.name) if since else None
+        # A message is coded at its own version, and what it holds at that of the message, wherever it stands.
+        self.decoded_at = self.version or self.server["version"]
+        if self.is_message:
+            self.check_first(self)
 
-    def check_since(self, held):
-        if held.since and held.since > self.decoded_at:
+    def check_first(self, held):
+        """That the message can code what it holds, at the version of the message."""
+        if held.first and held.first[0] > self.decoded_at:
+            since, name = held.first
+            subject = name if name == held.name else f"{held.name} holds {name}, which"
             raise DescriptionError(
-                f"{held.name} is first in version {dotted(held.since)}, after {dotted(self.decoded_at)}, in which "
+                f"{subject} is first in version {dotted(since)}, after {dotted(self.decoded_at)}, in which "
                 f"{self.name} is decoded: no frame could carry it")
 
     # ---- Fields
@@ -359,18 +406,22 @@ class Class:
             self.add_sequence(line, *found.groups(), where)
         elif found := re.fullmatch(rf"(C{NAME}) (_?{NAME})", line):
             self.add_record(line, *found.groups(), where)
+        elif re.search(r"\S=|=\S", line):
+            raise DescriptionError(f"cannot read the field '{line}': = stands between blanks, as in 'u8 Level = 5'")
         else:
             raise DescriptionError(f"cannot read the field '{line}'")
 
     def add_layout(self, what, text, where):
         # The coders move in whole bytes, pad as a sub-block needs it, and count in the widths of numbers.
-        bits = number(text, LARGEST_FRAME_BITS, what) if what == "fill" else int(text)
+        bits = number(text, LARGEST_FRAME_BITS, what)
         if what in ("fill", "align") and (bits % 8 != 0 or bits == 0):
             raise DescriptionError(f"{what} {text} is not a whole number of bytes")
         if what == "align" and bits != 32:
             raise DescriptionError(f"align {text}: the coders align to 32 bits only")
         if what in ("count", "length"):
             width(text, what)
+        if what in ("count", "length"):
+            self.may_be_empty = False
         if what == "count":
             if self.count:
                 raise DescriptionError(f"{self.name} has a count already: a class has one")
@@ -384,8 +435,11 @@ class Class:
             if bits > 16:
                 self.mark_unsendable(f"its length is of {bits} bits, which the encoder does not write", where)
         if what == "align":
+            # The least size too: its padding is the least that any longer content could leave.
             self.bits = None if self.bits is None else -(-self.bits // bits) * bits
+            self.least = -(-self.least // bits) * bits
             self.phase = 0
+            self.check_room()
         else:
             self.grow(bits, bits)
         encode, decode = {
@@ -406,10 +460,13 @@ class Class:
             self.phase = None if self.phase is None else (self.phase + bits) % 32
         elif phase != 0:
             self.phase = None
+        self.check_room()
+
+    def check_room(self):
         if self.room is not None and self.least > self.room:
             raise DescriptionError(
-                f"{self.name} is at least {-(-self.least // 8)} bytes long from here on, and a frame holds "
-                f"{self.room // 8} after its header and ids")
+                f"{self.name} is at least {-(-(self.least - self.start) // 8)} bytes long from here on, and a frame "
+                f"holds {(self.room - self.start) // 8} after its header and ids")
 
     def mark_unsendable(self, why, where):
         """Notes why a request cannot send the class, which a request itself cannot have."""
@@ -419,7 +476,10 @@ class Class:
 
     def hold(self, held):
         """Takes in what a field's class brings: its first version, and whether a request can send it."""
-        self.check_since(held)
+        if held.first and not (self.first and self.first[0] >= held.first[0]):
+            self.first = held.first
+        if self.is_message:
+            self.check_first(held)
         if held.unsendable:
             why, where = held.unsendable
             self.mark_unsendable(f"{held.name} cannot be sent, for {why} ({where})", where)
@@ -427,10 +487,16 @@ class Class:
     def add_number(self, sign, width_text, name, optional, default, where):
         bits = int(width_text)
         self.grow(bits, bits)
+        self.may_be_empty = False
         slot, coding = ("std::int32_t", "Signed") if sign == "s" else ("std::uint32_t", "Unsigned")
         lowest, highest = (-(2 ** (bits - 1)), 2 ** (bits - 1) - 1) if sign == "s" else (0, 2**bits - 1)
-        if default is not None and not lowest <= int(default) <= highest:
-            raise DescriptionError(f"the default {default} of {name} is not from {lowest} to {highest}")
+        if default is not None:
+            magnitude = decimal(default.removeprefix("-"))
+            value = None if magnitude is None else -magnitude if default.startswith("-") else magnitude
+            if value is None or not lowest <= value <= highest:
+                raise DescriptionError(
+                    f"the default {shown(default, value)} of {name} is not from {lowest} to {highest}")
+            default = value
         is_named, name = not name.startswith("_"), name.removeprefix("_")
         Names.check(name)
         if is_named:
@@ -440,7 +506,7 @@ class Class:
             self.mark_unsendable(f"'_{name}' is optional, and has no setter that would make it present", where)
         self.claim(f"m_{name}", *([f"m_has{name}"] if optional else []), *([f"Set{name}", f"Get{name}"] * is_named))
         code = self.code
-        code.members.append(f"{slot} m_{name} = {0 if default is None else int(default)};")
+        code.members.append(f"{slot} m_{name} = {0 if default is None else default};")
         code.parameters.append(f"{slot} {name}")
         code.assignments.append(f"m_{name} = {name};")
         code.encode.append(f"encoder.Write{coding}({bits}, m_{name});")
@@ -495,6 +561,7 @@ class Class:
     def add_record(self, line, record, name, where):
         held = self.record_class(record, line)
         self.grow(held.bits, held.least, held.phase)
+        self.may_be_empty = self.may_be_empty and held.may_be_empty
         self.check_accessed(name)
         self.check_name(name)
         getter = f"Get{name}{version_suffix(record)}"
@@ -515,6 +582,10 @@ class Class:
 
     def add_sequence(self, line, width_text, record, fixed, name, where):
         held = self.record_class(record, line) if record else None
+        if held and held.may_be_empty:
+            raise DescriptionError(
+                f"'{line}' lists {record}, which holds no number, so that a frame of any length would hold any count "
+                "of them: a list's items hold a number")
         item_bits = held.bits if held else int(width_text)
         item_least = held.least if held else item_bits
         # Items of a size in whole words leave the size modulo four bytes as it was.
@@ -523,6 +594,7 @@ class Class:
             fixed = number(fixed, LARGEST_FIXED, "the size")
             if fixed == 0:
                 raise DescriptionError(f"'{line}' holds nothing: a fixed list holds at least one")
+            self.may_be_empty = False
             self.grow(None if item_bits is None else fixed * item_bits, fixed * item_least, item_phase)
         else:
             self.counted += 1
@@ -707,31 +779,43 @@ class Class:
                 + (self.version_check() if self.since else []))
 
 
-def chain(reading, path):
-    return " includes ".join(each.name for each in (*reading, path))
+@dataclass
+class Line:
+    """A line that says something, with its blanks made single spaces, or the empty one (None) on either side of an
+    included file's lines, which ends the class above. `where` is its file, as named from the main description's
+    folder, and number; `file` the file itself, and `included_at` the include line that brought it in, if one did."""
+
+    where: str
+    text: str
+    file: Path
+    included_at: str = None
 
 
-def read_lines(path, where=None, reading=()):
-    """The lines that say something, each with its file and number and whether it stands in the description itself,
-    with its blanks made single spaces, and the files read. An included file's lines come between two empty ones
-    (None), which end the class above."""
+def read_lines(path, shown, where=None, reading=()):
+    """The lines of a file, `shown` as the refusals name it, which `where` includes, and the files read; `reading`
+    holds the files that include it, each with its name as shown."""
     try:
         resolved = path.resolve()
-        if resolved in reading:
-            raise DescriptionError(f"{chain(reading, path)} again: no file includes one that includes it", where)
+        if resolved in (file for file, _ in reading):
+            chain = " includes ".join(name for _, name in (*reading, (resolved, shown)))
+            raise DescriptionError(f"{chain} again: no file includes one that includes it", where)
+        if len(reading) == LONGEST_CHAIN:
+            raise DescriptionError(
+                f"{reading[0][1]} includes {shown} through {LONGEST_CHAIN - 1} files: a chain of includes is at most "
+                f"{LONGEST_CHAIN} files long", where)
         text = path.read_bytes().decode("utf-8-sig")
     except UnicodeDecodeError as error:
         line = error.object[: error.start].count(b"\n") + 1
-        raise DescriptionError("the text is not UTF-8", f"{path.name}:{line}") from error
+        raise DescriptionError("the text is not UTF-8", f"{shown}:{line}") from error
     except (OSError, RuntimeError, ValueError) as error:
         # A file that is not there, a loop of links (RuntimeError), a NUL byte in the name (ValueError).
         reason = error.strerror if isinstance(error, OSError) and error.strerror else error
-        raise DescriptionError(f"cannot read {path.name}: {reason}", where or path.name) from error
-    reading = (*reading, resolved)
+        raise DescriptionError(f"cannot read {shown}: {reason}", where or shown) from error
+    reading = (*reading, (resolved, shown))
     lines, files = [], [resolved]
     # Only LF ends a line: Python's other line ends would put text after a comment's in a line of its own.
     for number, line in enumerate(text.removesuffix("\n").split("\n") if text else [], start=1):
-        here = f"{path.name}:{number}"
+        here = f"{shown}:{number}"
         line = re.sub(r"#.*", "", line.removesuffix("\r")).rstrip(" \t")
         if found := re.search(r"[^\x20-\x7e\t]", line):
             raise DescriptionError(f"U+{ord(found[0]):04X} is no character of the notation", here)
@@ -742,19 +826,24 @@ def read_lines(path, where=None, reading=()):
                 raise DescriptionError("an include line starts in the first column, between classes", here)
             if len(words) != 2:
                 raise DescriptionError("an include line names one file: include <file>", here)
-            included, read = read_lines(path.parent / words[1], here, reading)
-            lines += [(here, None, False), *[(each, text, False) for each, text, _ in included], (here, None, False)]
+            named = os.path.normpath(os.path.join(os.path.dirname(shown), words[1]))
+            included, read = read_lines(path.parent / words[1], named, here, reading)
+            for each in included:
+                each.included_at = each.included_at or here
+            lines += [Line(here, None, resolved), *included, Line(here, None, resolved)]
             files += read
         elif words:
-            lines.append((here, line, True))
+            lines.append(Line(here, line, resolved))
     return lines, files
 
 
 def parse(path):
     """The server and its classes, in their order, and the files read."""
     server, classes, owner = None, {}, None
-    lines, files = read_lines(path)
-    for where, line, is_own in lines:
+    lines, files = read_lines(path, path.name)
+    origins = {}  # the line of each class
+    for each in lines:
+        where, line = each.where, each.text
         try:
             if line is None or not line.startswith(" "):
                 if owner:
@@ -773,13 +862,18 @@ def parse(path):
             if kind == "server":
                 if server:
                     raise DescriptionError("a description has one server line, its first")
-                if not is_own:
+                if each.included_at:
                     raise DescriptionError(f"the server line stands in {path.name}, as its first line")
                 server = read_server(settings[0] if settings else "", settings[1:], path)
                 server_line = where
             elif kind in KINDS:
                 if not settings:
                     raise DescriptionError(f"the {kind} line names no class")
+                if (first := origins.get(settings[0])) and first.file == each.file and each.included_at:
+                    raise DescriptionError(
+                        f"{settings[0]} stands in {where.rpartition(':')[0]}, which {each.included_at} includes a "
+                        f"second time: {first.included_at or 'the description'} included it first")
+                origins[settings[0]] = each
                 owner = classes[settings[0]] = Class(server, kind, settings[0], settings[1:], classes, where)
             else:
                 raise DescriptionError(f"cannot read the line '{line}'")

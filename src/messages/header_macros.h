@@ -1,5 +1,10 @@
-// The headers that a feature may include before a message header. Their macros, as the compiler lists them, are names
-// that the message generator keeps out of the classes it writes, which the macros would otherwise replace.
+// The headers that a feature may include before a message header, and those that the generated code includes itself.
+// Their macros, as the compiler lists them, are names that the message generator keeps out of the classes it writes,
+// which the macros would otherwise replace.
+#include "helpers/decoder.h"
+#include "helpers/encoder.h"
+#include "messages/refusals.h"
+
 #include <cassert>
 #include <cerrno>
 #include <cmath>

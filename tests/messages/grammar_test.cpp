@@ -77,4 +77,21 @@ TEST(Grammar, SendsAFrameThroughEveryConstruct)
     EXPECT_EQ(reply.GetTail().GetStep(), 9U);
 }
 
+TEST(Grammar, FillsAFrameToItsLastByte)
+{
+    // Ten bytes of header and ids, the mode, one of padding up to the twelfth, and the filler: 65541 bytes, of which
+    // the frame's length counts all but the first six.
+    const SharedBytes frame = CFullFrameReq(1).GetData();
+    ASSERT_EQ(frame->size(), 65541U);
+    EXPECT_EQ(ToHex(ByteView(*frame).first(14)), "00 00 10 63 FF FF 00 00 00 05 01 00 00 00");
+}
+
+TEST(Grammar, CodesARecordAtTheVersionOfTheReplyThatHoldsIt)
+{
+    const std::uint8_t frame[] = {0x00, 0x00, 0x10, 0x63, 0x00, 0x05, 0x00, 0x00, 0x00, 0x06, 0x2A};
+    CLateResp reply;
+    reply.SetData(frame);
+    EXPECT_EQ(reply.GetHolder().GetLate().GetLevel(), 0x2AU);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 """Runs the message generator on small descriptions: what it cannot build it must refuse at the line, with a message
 and a failing exit, and a line that means nothing must not change what it builds."""
 
+import os
 import unittest
 
 from tool_case import ToolCase, run
@@ -48,6 +49,10 @@ REFUSALS = [
     ("record CX since=0.2\n    u8 Level\n", 1, "CX has a first version, and needs site="),
     ("record CX_000_002\n    u8 Level\n", 1, "CX_000_002 has a first version, and needs site="),
     ("request CQ id=3\n    u8 Item = 300\n", 2, "the default 300 of Item is not from 0 to 255"),
+    ("request CQ id=3\n    u8 Item=5\n", 2, "cannot read the field 'u8 Item=5': = stands between blanks"),
+    # Numbers longer than Python reads.
+    ("request CQ id=" + "9" * 5000 + "\n", 1, "id of 5000 digits is more than 255"),
+    ("request CQ id=3\n    s8 Item = -" + "9" * 5000 + "\n", 2, "the default of 5001 digits of Item is not from -128"),
     # A sub-block's length, and only a sub-block's.
     ("subblock CSbThird id=3\n    fill 32\n", 1, "CSbThird is a subblock, and has no length"),
     ("subblock CSbThird id=3\n    length 8\n    length 8\n", 3, "CSbThird has a length already"),
@@ -69,6 +74,8 @@ REFUSALS = [
     ("subblock CSbThird id=3\n    length 8\n    fill 2032\n", 1, "CSbThird is 256 bytes long, more than its length"),
     # A refusal's ids, as CheckRefusals tells refusals from replies.
     ("response CR id=240 sub_id=20\n", 1, "CR has the id and sub_id of the refusal CNotReachable"),
+    ("response CR id=240\n    u8 Kind\n", 1,
+     "CR has the id 240 of the messages that all servers share, and needs sub_id="),
     # Names that C++ or the headers take.
     ("request CQ id=3\n    u8 new\n", 2, "new is a keyword of C++"),
     ("request CQ id=3\n    u8 _default\n", 2, "default is a keyword of C++"),
@@ -84,13 +91,20 @@ REFUSALS = [
      "'any CSbThird' names CSbThird itself"),
     # First versions that no frame can carry, and none on what is sent.
     ("response CR id=3 since=1.1 site=5\n", 1, "CR is first in version 1.1, after 1.0"),
-    ("subblock CSbThird id=3 since=2.0 site=5\n    length 8\n    fill 16\n", 1, "CSbThird is first in version 2.0"),
+    ("subblock CSbThird id=3 since=2.0 site=5\n    length 8\n    fill 16\nresponse CR id=3\n    count 8\n"
+     "    any CSbThird\n", 6, "CSbThird is first in version 2.0, after 1.0, in which CR is decoded"),
     ("request CQ id=3 since=0.1 site=4\n", 1, "request takes no key 'since'"),
     ("request CQ_000_001 id=3\n", 1, "CQ_000_001 is a request, which has no first version"),
     # Classes that cannot be encoded.
     ("record CX\n    fill 34359738368\n", 2, "fill 34359738368 is more than"),
     ("request CQ id=3\n    u8 Band\n    u32[65535] Levels\n", 3, "CQ is at least 262141 bytes long"),
     ("request CQ id=3\n    u8 _Spare optional\n", 2, "'_Spare' is optional, and has no setter"),
+    # Lists of items that a frame of any length could hold any count of, since nothing in them must be read.
+    ("record CEmpty\n    fill 8\nresponse CR id=3\n    count 32\n    CEmpty[] Items\n", 5,
+     "'CEmpty[] Items' lists CEmpty, which holds no number"),
+    ("record CEmpty\nrecord CRow\n    CEmpty[65535] Items\n", 3, "'CEmpty[65535] Items' lists CEmpty"),
+    ("record CEmpty\n    align 32\nrecord CWrap\n    CEmpty Inner\n    fill 8\nresponse CR id=3\n    count 8\n"
+     "    CWrap[] Items\n", 8, "'CWrap[] Items' lists CWrap, which holds no number"),
     ("subblock CSbThird id=3\n    length 8\n    u8 _Spare optional\n    fill 8\nrecord CX\n    u8 Level\n"
      "request CQ id=4\n    CX Head\n    count 8\n    any CSbThird\n", 10,
      "CSbThird cannot be sent, for '_Spare' is optional"),
@@ -134,6 +148,52 @@ WHOLE_REFUSALS = [
     (SERVER.replace("version=1.0", "version=256.0"), 1, "version's major 256 is more than 255"),
     # The namespace is the file's, so that two descriptions cannot share one.
     (SERVER.replace("server Test", "server Perm"), 1, "the server of test.kpl is named Test, for its file, not Perm"),
+    # A first version carried up through what holds it, to the message that codes it at its own version.
+    (SERVER.replace("version=1.0", "version=2.0") + "record CInner since=2.0 site=5\n    u8 Level\nrecord COuter\n"
+     "    CInner Inner\nrequest CQ id=3 version=1.0\n    COuter Outer\n", FIRST_LINE + 5,
+     "COuter holds CInner, which is first in version 2.0, after 1.0, in which CQ is decoded"),
+    (SERVER.replace("version=1.0", "version=2.0") + "subblock CSbInner id=3 since=2.0 site=5\n    length 8\n"
+     "    fill 16\n"
+     "subblock CSbOuter id=4\n    length 8\n    count 8\n    any CSbInner\n    align 32\n"
+     "response CR id=3 version=1.9\n    count 8\n    any CSbFirst CSbOuter\n", FIRST_LINE + 10,
+     "CSbOuter holds CSbInner, which is first in version 2.0, after 1.9, in which CR is decoded"),
+    # A record first after the server's version is coded at that of each message that holds it.
+    (SERVER.replace("version=1.0", "version=2.5") + "record CInner since=2.8 site=5\n    u8 Level\nrecord COuter\n"
+     "    CInner Inner\nresponse CLate id=4 version=3.0\n    COuter Outer\nresponse CR id=3\n    COuter Outer\n",
+     FIRST_LINE + 7, "COuter holds CInner, which is first in version 2.8, after 2.5, in which CR is decoded"),
+]
+
+# Requests and a sub-block that reach their limit exactly at the fill that stands in them, with the line of the
+# refusal of one byte more and its words. The padding of align counts from the frame's start, header and ids included.
+ROOM_EDGES = [
+    ("request CQ id=3\n    fill {}\n", 65531, 2,
+     "CQ is at least 65532 bytes long from here on, and a frame holds 65531"),
+    ("request CQ id=3\n    u8 Mode\n    align 32\n    fill {}\n", 65529, 4, "CQ is at least 65532 bytes long"),
+    ("request CQ id=3\n    u8 Mode\n    u8 Band\n    align 32\n    fill {}\n", 65529, 5, "at least 65532 bytes"),
+    ("request CQ id=3 sub_id=4\n    u8 Mode\n    u8 Band\n    align 32\n    fill {}\n", 65525, 5,
+     "CQ is at least 65531 bytes long from here on, and a frame holds 65530"),
+    ("subblock CSbThird id=3\n    length 8\n    count 8\n    u8[] Levels\n    fill {}\n    align 32\n", 249, 1,
+     "CSbThird is at least 256 bytes long, more than its length holds"),
+]
+
+# The names that the build's own list of macros keeps out, with the line and the name refused: those of the headers
+# that the generated code includes itself.
+BUILD_MACROS = [
+    ("response CR id=3\n    u8 SERVER_E_VERSION\n", 2, "SERVER_E_VERSION"),
+    ("response CR id=3\n    u8 GSMRF_E_RSSI_INDEX\n", 2, "GSMRF_E_RSSI_INDEX"),
+    ("record CLOCKS_PER_SEC\n    u8 Level\n", 1, "CLOCKS_PER_SEC"),
+    ("request CQ id=3\n    u8 PTHREAD_ONCE_INIT\n", 2, "PTHREAD_ONCE_INIT"),
+    ("request CQ id=3\n    u8 INT_MAX\n", 2, "INT_MAX"),
+]
+
+# A description's file, its server, and the words of the refusal; a server's name and its file's follow from each
+# other exactly.
+FILE_NAMES = [
+    ("a__b", "AB", "a__b.kpl cannot name a server, as gsm_dsp_test.kpl names GsmDspTest: that of AB is a_b.kpl"),
+    ("Perm", "Perm", "that of Perm is perm.kpl"),
+    ("my-server", "MyServer", "that of MyServer is my_server.kpl"),
+    ("perm", "PERM", "the server of perm.kpl is named Perm, for its file, not PERM"),
+    ("a_b", "A_b", "the server's name 'A_b' is not words that each start with a capital"),
 ]
 
 # Descriptions with files that they include, the file and line that the refusal names, and the words.
@@ -145,6 +205,14 @@ INCLUDE_REFUSALS = [
      "test.kpl includes cycle.kpl includes test.kpl again"),
     (SERVER + "include fields.kpl\n", {"fields": "# no fields yet\nrecord CX\n    fill 12\n"}, "fields.kpl:3",
      "fill 12"),
+    # A file is named from the main description's folder, which tells two of one name apart.
+    (SERVER + "include a/part.kpl\ninclude b/part.kpl\n",
+     {"a/part": "record CX\n    u8 Level\n", "b/part": "include ../c/part.kpl\n", "c/part": "record CY\n    fill 12\n"},
+     "c/part.kpl:2", "fill 12"),
+    (SERVER + "include part.kpl\ninclude part.kpl\n", {"part": "record CX\n    u8 Level\n"}, "part.kpl:1",
+     f"CX stands in part.kpl, which test.kpl:{FIRST_LINE + 1} includes a second time: test.kpl:{FIRST_LINE} included"),
+    (SERVER + "include c1.kpl\n", {f"c{each}": f"include c{each + 1}.kpl\n" for each in range(1, 40)}, "c31.kpl:1",
+     "test.kpl includes c32.kpl through 31 files: a chain of includes is at most 32 files long"),
 ]
 
 # Two descriptions that must give the same code.
@@ -160,6 +228,8 @@ SAME = [
     # C++ would read a leading zero as octal.
     (SERVER + "request CQ id=010\n    u8 Level = 010\n    fill 016\n",
      SERVER + "request CQ id=10\n    u8 Level = 10\n    fill 16\n"),
+    (SERVER + "request CQ id=" + "0" * 4999 + "3\n    s8 Level = -" + "0" * 4999 + "3\n",
+     SERVER + "request CQ id=3\n    s8 Level = -3\n"),
 ]
 
 
@@ -167,13 +237,17 @@ SAME = [
 MACROS = "#define EOF (-1)\n#define CALLBACK __stdcall\n#define GetMessage GetMessageW\n#define _WIN32 1\n"
 
 
-def generate(folder, description, **included):
-    """Runs the generator on the description in `folder`, beside the named files that it may include."""
-    for name, text in included.items():
-        (folder / f"{name}.kpl").write_text(text, encoding="utf-8")
-    (folder / "test.kpl").write_text(description, encoding="utf-8")
-    (folder / "macros.txt").write_text(MACROS, encoding="utf-8")
-    return run("generate_messages.py", "--macros", folder / "macros.txt", folder / "test.kpl", folder / "test_kpl")
+def generate(folder, description, name="test", macros=None, **included):
+    """Runs the generator on the description <name>.kpl in `folder`, beside the named files that it may include, with
+    the list of macros at `macros` or else a few of the build's."""
+    for each, text in included.items():
+        (folder / f"{each}.kpl").parent.mkdir(parents=True, exist_ok=True)
+        (folder / f"{each}.kpl").write_text(text, encoding="utf-8")
+    (folder / f"{name}.kpl").write_text(description, encoding="utf-8")
+    if not macros:
+        macros = folder / "macros.txt"
+        macros.write_text(MACROS, encoding="utf-8")
+    return run("generate_messages.py", "--macros", macros, folder / f"{name}.kpl", folder / f"{name}_kpl")
 
 
 class Generator(ToolCase):
@@ -196,6 +270,28 @@ class Generator(ToolCase):
                 result = generate(self.folder_for(str(number)), description)
                 self.assertRefused(result, f"test.kpl:{line}", words)
 
+    def test_counts_padding_from_the_frame_up_to_the_last_byte(self):
+        for number, (text, largest, line, words) in enumerate(ROOM_EDGES):
+            with self.subTest(text):
+                self.built(f"{number}", SERVER + text.format(8 * largest))
+                result = generate(self.folder_for(f"{number}over"), SERVER + text.format(8 * (largest + 1)))
+                self.assertRefused(result, f"test.kpl:{FIRST_LINE + line - 1}", words)
+
+    @unittest.skipUnless(os.environ.get("HEADER_MACROS"), "the build names its list of macros in HEADER_MACROS")
+    def test_keeps_out_the_macros_of_what_the_generated_code_includes(self):
+        for number, (text, line, name) in enumerate(BUILD_MACROS):
+            with self.subTest(name):
+                result = generate(self.folder_for(f"{number}"), SERVER + text, macros=os.environ["HEADER_MACROS"])
+                self.assertRefused(result, f"test.kpl:{FIRST_LINE + line - 1}", f"{name} is a macro of the headers")
+
+    def test_names_the_server_for_its_file(self):
+        for number, (name, server, words) in enumerate(FILE_NAMES):
+            with self.subTest(name):
+                result = generate(self.folder_for(f"{number}"), SERVER.replace("Test", server, 1), name)
+                self.assertRefused(result, f"{name}.kpl:1", words)
+        result = generate(self.folder_for("taken"), SERVER.replace("Test", "GsmDsp2Test", 1), "gsm_dsp2_test")
+        self.assertEqual(result.returncode, 0, result.stderr)
+
     def test_names_the_included_file_and_its_line(self):
         for number, (description, included, where, words) in enumerate(INCLUDE_REFUSALS):
             with self.subTest(words):
@@ -205,7 +301,7 @@ class Generator(ToolCase):
         (self.folder / "loop.kpl").symlink_to(self.folder / "loop.kpl")
         cases = [
             (generate(self.folder_for("loop"), SERVER + "include ../loop.kpl\n"), f"test.kpl:{FIRST_LINE}",
-             "cannot read loop.kpl"),
+             "cannot read ../loop.kpl"),
             (run("generate_messages.py", self.folder / "missing.kpl", self.folder / "missing_kpl"), "missing.kpl",
              "cannot read missing.kpl: No such file or directory"),
         ]
