@@ -891,7 +891,8 @@ INSTANTIATE_TEST_SUITE_P(EachOperation, OneState, Range(std::size_t{0}, std::siz
 namespace {
 
 // Two features that patch one record, band 0's Tx record: the IQ modulator settings, and the Tx power levels of GSM900
-// GMSK with the high-power PA. Each operation returns what it reported.
+// GMSK with the high-power PA; and two that share record 0, the stored AFC and GSM900's Rx values. Each operation
+// returns what it reported, and the AFC read what it read too.
 using Patch = std::function<std::function<HRESULT()>(const ComPtr<IGsmRf>& root)>;
 
 Patch IqPatch()
@@ -917,6 +918,37 @@ Patch TxPowerPatch()
     };
 }
 
+Patch RxPatch()
+{
+    return [](const ComPtr<IGsmRf>& root) {
+        const auto sequence = As<IGsmRxSequence3>(Get(root, &IGsmRf::get_GsmRxSequence));
+        ComPtr<IDoubleValues> values;
+        EXPECT_HR(sequence->CreateTuningValues(0, values.GetAddressOf()), S_OK);
+        for (const auto& [id, value] : {std::pair{4115, -300.0}, {4116, 901.0}})
+            EXPECT_HR(values->Add(id, value), S_OK);
+        return std::function<HRESULT()>([=] { return sequence->Write(values.Get()); });
+    };
+}
+
+// Reads the stored AFC afresh, for new Rx settings; S_OK only where it read the one that it was told to expect.
+std::function<Patch(std::set<LONG>)> AfcRead()
+{
+    return [](std::set<LONG> expected) {
+        return Patch([expected](const ComPtr<IGsmRf>& root) {
+            const auto control = Get(root, &IGsmRf::get_GsmRfControl);
+            return std::function<HRESULT()>([=] {
+                ComPtr<IGsmRxParameters> parameters;
+                const HRESULT hr = control->CreateRxParameters(parameters.GetAddressOf());
+                LONG afc = 0;
+                if (SUCCEEDED(hr)) {
+                    EXPECT_HR(parameters->get_Afc(&afc), S_OK);
+                }
+                return FAILED(hr) ? hr : expected.contains(afc) ? S_OK : E_UNEXPECTED;
+            });
+        });
+    };
+}
+
 // The record after `outer`, with `other` made at its n-th call out (0: not at all; -1: wholly after), from inside or
 // from a second thread; and what each reported.
 struct CPatched {
@@ -930,6 +962,9 @@ CPatched RunPatches(CLoadedDll& dll, const Patch& outer, const Patch& other, int
 {
     CHost host;
     host.Phone().Memory().SetRecord({1, 2}, Bytes(98, 0x11));
+    Bytes afc(110);
+    std::ranges::copy(Hex("FF 38 12 34"), std::back_inserter(afc)); // -200, the stored AFC
+    host.Phone().Memory().SetRecord({1, 0}, afc);
     ComPtr<IGsmRf> root;
     EXPECT_HR(dll.RootFactory()->CreateInstance(nullptr, IID_PPV_ARGS(root.GetAddressOf())), S_OK);
     EXPECT_HR(As<ISetSubsystemAccess>(root)->SetSubsystemAccess(host.Access()), S_OK);
@@ -950,7 +985,8 @@ CPatched RunPatches(CLoadedDll& dll, const Patch& outer, const Patch& other, int
         if (n < 0)
             patched.other = second();
         thread.reset();
-        patched.record = ToHex(host.Phone().Memory().GetRecords().at({1, 2}));
+        patched.record = ToHex(host.Phone().Memory().GetRecords().at({1, 2})) + " / " +
+                         ToHex(host.Phone().Memory().GetRecords().at({1, 0}));
     }
     root.Reset();
     EXPECT_TRUE(host.HasEverythingBack());
@@ -965,7 +1001,9 @@ TEST(OneRecord, KeepsBothChangesOfTwoFeaturesThatPatchIt)
         Patch outer;
         Patch other;
     } pairs[] = {{"IQ settings, and Tx power levels meanwhile", IqPatch(), TxPowerPatch()},
-                 {"Tx power levels, and IQ settings meanwhile", TxPowerPatch(), IqPatch()}};
+                 {"Tx power levels, and IQ settings meanwhile", TxPowerPatch(), IqPatch()},
+                 // The read changes nothing; it reads the AFC stored before or after, never a record half written.
+                 {"Rx values, and the stored AFC read meanwhile", RxPatch(), AfcRead()({-200, -300})}};
     for (const auto& [what, outer, other] : pairs) {
         SCOPED_TRACE(what);
         const CWatchdog watchdog(std::chrono::seconds(60), what);
@@ -974,7 +1012,6 @@ TEST(OneRecord, KeepsBothChangesOfTwoFeaturesThatPatchIt)
         const CPatched both = RunPatches(dll, outer, other, -1, true);
         ASSERT_HR(both.outer, S_OK);
         ASSERT_HR(both.other, S_OK);
-        ASSERT_NE(both.record, alone.record);
         for (const bool isInside : {true, false}) {
             for (int n = 1; n <= alone.callOuts; ++n) {
                 SCOPED_TRACE((isInside ? "called back at call out " : "second thread at call out ") +

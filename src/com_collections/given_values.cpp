@@ -2,23 +2,29 @@
 
 #include "kv_common/require.h"
 
+void WalkGivenValues(IDoubleValues& values, const CGivenValueSites& sites,
+                     const std::function<void(const CGivenValue&)>& each)
+{
+    const auto held = HoldIfOurs(&values);
+    const LONG count = ReadProperty(values, &IDoubleValues::get_Count, sites.count);
+    for (LONG i = 1; i <= count; ++i) {
+        const auto item = Require<IDoubleValue>([&](auto out) { return values.get_Item(i, out); }, sites.item);
+        CGivenValue value{ReadProperty(*item.Get(), &IDoubleValue::get_Identifier, sites.identifier), 0.0, {}};
+        if (sites.name) {
+            _bstr_t name;
+            CheckHr(ReceiveText(name, [&](BSTR* out) { return item->get_Name(out); }), *sites.name);
+            value.name.assign(static_cast<const wchar_t*>(name), name.length());
+        }
+        value.value = ReadProperty(*item.Get(), &IDoubleValue::get_Value, sites.value);
+        each(value);
+    }
+}
+
 CGivenValues ReadGivenValues(IDoubleValues& values, const CGivenValueSites& sites)
 {
     CGivenValues read;
-    const auto held = HoldIfOurs(&values);
     try {
-        const LONG count = ReadProperty(values, &IDoubleValues::get_Count, sites.count);
-        for (LONG i = 1; i <= count; ++i) {
-            const auto item = Require<IDoubleValue>([&](auto out) { return values.get_Item(i, out); }, sites.item);
-            CGivenValue value{ReadProperty(*item.Get(), &IDoubleValue::get_Identifier, sites.identifier), 0.0, {}};
-            if (sites.name) {
-                _bstr_t name;
-                CheckHr(ReceiveText(name, [&](BSTR* out) { return item->get_Name(out); }), *sites.name);
-                value.name.assign(static_cast<const wchar_t*>(name), name.length());
-            }
-            value.value = ReadProperty(*item.Get(), &IDoubleValue::get_Value, sites.value);
-            read.values.push_back(std::move(value));
-        }
+        WalkGivenValues(values, sites, [&](const CGivenValue& value) { read.values.push_back(value); });
     } catch (...) {
         read.failure = std::current_exception();
     }

@@ -6,6 +6,7 @@
 #include <kv_utility_lib.h>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,3 +49,8 @@ struct CGivenValues {
 // Items 1 to Count, each read through its interface: its identifier, its name where asked, then its value. A
 // collection of ours is read under its lock, so that another thread's changes come wholly before or wholly after.
 CGivenValues ReadGivenValues(IDoubleValues& values, const CGivenValueSites& sites);
+
+// The same walk, handing each value to `each` as soon as it is read; a read that fails is thrown there. For a
+// collection that the operation made itself, whose values it takes one by one.
+void WalkGivenValues(IDoubleValues& values, const CGivenValueSites& sites,
+                     const std::function<void(const CGivenValue&)>& each);

@@ -26,21 +26,12 @@ public:
     STDMETHODIMP get_OperationMode(LONG* value) override { return this->GetOf(m_common.operationMode, value); }
     STDMETHODIMP put_OperationMode(LONG value) override { return this->PutTo(m_common.operationMode, value); }
 
-    // For the RF control, which reads the settings directly. Each of these accessors takes the object's lock itself,
-    // which is re-entrant: a caller that reads several holds it around them all, so that they come from one state.
+    // For the RF control, which reads the settings directly, all of them at once under the object's lock, so that
+    // they come from one state. A read of one that leaves a trace leaves it where the RF control takes the value.
     CCommonParameters GetCommon() const
     {
         const CReentrantHold serving = Hold(this->CallLock());
         return m_common;
-    }
-
-protected:
-    // The trace is left first, outside the lock, as the getter leaves it before it reads.
-    LONG Read(const CParameter& parameter) const
-    {
-        parameter.TraceRead();
-        const CReentrantHold serving = Hold(this->CallLock());
-        return parameter.Value();
     }
 
 private:
@@ -65,8 +56,16 @@ public:
     STDMETHODIMP get_MonitorChannel(LONG* value) override { return GetOf(m_monitorChannel, value); }
     STDMETHODIMP put_MonitorChannel(LONG value) override { return PutTo(m_monitorChannel, value); }
 
-    LONG GetAgc() const { return Read(m_agc); }
-    LONG GetMonitorChannel() const { return Read(m_monitorChannel); }
+    struct CSettings {
+        CCommonParameters common;
+        CParameter monitorChannel;
+        CParameter agc;
+    };
+    CSettings ReadSettings() const
+    {
+        const CReentrantHold serving = Hold(CallLock());
+        return {GetCommon(), m_monitorChannel, m_agc};
+    }
 
 private:
     CParameter m_agc;
@@ -88,10 +87,18 @@ public:
     STDMETHODIMP get_DataType(LONG* value) override { return GetOf(m_dataType, value); }
     STDMETHODIMP put_DataType(LONG value) override { return PutTo(m_dataType, value); }
 
-    LONG GetPowerLevel() const { return Read(m_powerLevel); }
-    LONG GetEdge() const { return Read(m_edge); }
-    LONG GetPaMode() const { return Read(m_paMode); }
-    LONG GetDataType() const { return Read(m_dataType); }
+    struct CSettings {
+        CCommonParameters common;
+        CParameter powerLevel;
+        CParameter edge;
+        CParameter paMode;
+        CParameter dataType;
+    };
+    CSettings ReadSettings() const
+    {
+        const CReentrantHold serving = Hold(CallLock());
+        return {GetCommon(), m_powerLevel, m_edge, m_paMode, m_dataType};
+    }
 
 private:
     CParameter m_powerLevel;

@@ -38,31 +38,36 @@ LONG GetDspBandCode(LONG code, bool isEdge, int site)
     return isEdge ? band->edgeCode : band->code;
 }
 
-// Under the parameters' own lock, which another thread's setter takes too.
-CTestRfRxControl MakeRequest(const CGsmRxParameters& rx)
+// The settings were read ahead, whole; the request takes them after the radio is stopped, with the traces of those
+// reads that leave one and the checks of each.
+LONG Traced(const CParameter& parameter)
 {
-    const CReentrantHold reading = Hold(rx.CallLock());
-    const auto& [band, channel, afc, operationMode] = rx.GetCommon();
+    parameter.TraceRead();
+    return parameter.Value();
+}
+
+CTestRfRxControl MakeRequest(const CGsmRxParameters::CSettings& rx)
+{
+    const auto& [band, channel, afc, operationMode] = rx.common;
     CTestRfRxControl request;
     request.SetBand(GetDspBandCode(band.Value(), false, 287));
     request.SetOperationMode(Checked(operationMode.Value(), kLastOperationMode, GSMRF_E_CONTROL_OPERATION_MODE, 288));
     request.SetChannel(channel.Value());
-    request.SetMonitorChannel(rx.GetMonitorChannel());
+    request.SetMonitorChannel(Traced(rx.monitorChannel));
     request.SetAfc(afc.Value());
-    request.SetAgc(rx.GetAgc());
+    request.SetAgc(Traced(rx.agc));
     return request;
 }
 
-CTestRfTxControl MakeRequest(const CGsmTxParameters& tx)
+CTestRfTxControl MakeRequest(const CGsmTxParameters::CSettings& tx)
 {
-    const CReentrantHold reading = Hold(tx.CallLock());
-    const auto& [band, channel, afc, operationMode] = tx.GetCommon();
+    const auto& [band, channel, afc, operationMode] = tx.common;
     CTestRfTxControl request;
-    request.SetBand(GetDspBandCode(band.Value(), tx.GetEdge() == kEdgeOn, 404));
+    request.SetBand(GetDspBandCode(band.Value(), Traced(tx.edge) == kEdgeOn, 404));
     request.SetOperationMode(Checked(operationMode.Value(), kLastOperationMode, GSMRF_E_CONTROL_OPERATION_MODE, 405));
-    request.SetDataType(Checked(tx.GetDataType(), kLastDataType, GSMRF_E_CONTROL_DATA_TYPE, 413));
-    request.SetPaMode(Checked(tx.GetPaMode(), kLastPaMode, GSMRF_E_CONTROL_PA_MODE, 414));
-    request.SetPowerLevel(tx.GetPowerLevel());
+    request.SetDataType(Checked(Traced(tx.dataType), kLastDataType, GSMRF_E_CONTROL_DATA_TYPE, 413));
+    request.SetPaMode(Checked(Traced(tx.paMode), kLastPaMode, GSMRF_E_CONTROL_PA_MODE, 414));
+    request.SetPowerLevel(Traced(tx.powerLevel));
     request.SetChannel(channel.Value());
     request.SetAfc(afc.Value());
     return request;
@@ -103,14 +108,14 @@ STDMETHODIMP CGsmRfControl::WriteRx(IGsmRxParameters* parameters)
         const auto rx = Recognise<CGsmRxParameters>(parameters);
         CReadAhead read([&] {
             Verify(rx != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(277));
-            return MakeRequest(*rx.Get());
+            return rx->ReadSettings();
         });
         DemandAccess(kUnit.At(274));
         Verify(rx != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(277));
 
         // Off first, so that an order which is refused leaves no earlier one running.
         CheckHr(SetRfOff(), kUnit.At(283));
-        CTestRfRxControl request = read.Take();
+        CTestRfRxControl request = MakeRequest(read.Take());
         CTestRfRxControlResp reply;
         CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.At(302));
         LogText(Log(), kUpdated);
@@ -125,14 +130,14 @@ STDMETHODIMP CGsmRfControl::WriteTx(IGsmTxParameters* parameters)
         const auto tx = Recognise<CGsmTxParameters>(parameters);
         CReadAhead read([&] {
             Verify(tx != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(391));
-            return MakeRequest(*tx.Get());
+            return tx->ReadSettings();
         });
         DemandAccess(kUnit.At(388));
         Verify(tx != nullptr, GSMRF_E_CONTROL_ARGUMENT, kUnit.At(391));
         LogText(Log(), "");
 
         CheckHr(SetRfOff(), kUnit.At(400));
-        CTestRfTxControl request = read.Take();
+        CTestRfTxControl request = MakeRequest(read.Take());
         CTestRfTxControlResp reply;
         CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.At(425));
         LogText(Log(), kUpdated);

@@ -236,7 +236,7 @@ STDMETHODIMP CRxSequence::Tune(IGsmRxSequenceParameters* parameters, IDoubleValu
     return ComCall(NameOf("::Tune"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, COuts(values), [&] {
         CReadAhead tuning([&] {
             const auto held = HoldIfOurs(parameters);
-            CTuning read{MakeRequest(parameters), 0, m_band};
+            CTuning read{ReadRequest(parameters), 0, m_band};
             read.timeout = ReadProperty(*parameters, &IGsmRxSequenceParameters::get_Timeout, Unit().Here());
             return read;
         });
@@ -244,12 +244,13 @@ STDMETHODIMP CRxSequence::Tune(IGsmRxSequenceParameters* parameters, IDoubleValu
         StopRf(*this, Log(), Unit().Here());
         Verify(parameters != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
         Verify(values != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
-        CTuning sent = tuning.Take();
-        SetReceiveTimeOut(sent.timeout);
+        CTuning read = tuning.Take();
+        CTestRxSequence sent = AddRxSequenceParams(std::move(read.request));
+        SetReceiveTimeOut(read.timeout);
 
         CRxReplyMessage reply(m_chip, Log());
-        CheckHr(GetDefaultStream()->MsgIO(sent.request, reply), Unit().Here());
-        return HandOutResults(reply.GetReceived(), &sent.request, sent.band, values);
+        CheckHr(GetDefaultStream()->MsgIO(sent, reply), Unit().Here());
+        return HandOutResults(reply.GetReceived(), &sent, read.band, values);
     });
 }
 
@@ -258,12 +259,12 @@ STDMETHODIMP CRxSequence::StartTune(IGsmRxSequenceParameters* parameters)
     return ComCall(NameOf("::StartTune"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
         CReadAhead request([&] {
             const auto held = HoldIfOurs(parameters);
-            return MakeRequest(parameters);
+            return ReadRequest(parameters);
         });
         DemandAccess(Unit().Here());
         StopRf(*this, Log(), Unit().Here());
         Verify(parameters != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
-        CTestRxSequence sent = request.Take();
+        CTestRxSequence sent = AddRxSequenceParams(request.Take());
         CheckHr(GetDefaultStream()->Send(sent), Unit().Here());
         return S_OK;
     });
@@ -349,36 +350,43 @@ STDMETHODIMP CRxSequence::CreateTuningValues(LONG band, IDoubleValues** values)
     });
 }
 
-// Null parameters are refused here, for a read ahead of the checks that report them.
-CTestRxSequence CRxSequence::MakeRequest(IGsmRxSequenceParameters* parameters)
+// Null parameters are refused here, for a read ahead of the checks that report them. Only the groups' getters leave
+// records here; the step's own come where the step is.
+CRxSequence::CReadRequest CRxSequence::ReadRequest(IGsmRxSequenceParameters* parameters)
 {
     Verify(parameters != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
     const auto set = Recognise<CGsmRxSeqParameters>(parameters);
     Verify(set != nullptr, GSMRF_E_RX_SEQUENCE_FAILED, Unit().Here());
-    CTestRxSequence request;
-    CheckHr(AddRxSequenceParams(request, *set.Get()), Unit().Here());
-    return request;
-}
-
-HRESULT CRxSequence::AddRxSequenceParams(CTestRxSequence& request, CGsmRxSeqParameters& set)
-{
-    const CDLogFunctionTrace trace(NameOf("::AddRxSequenceParams"), Log());
-    const auto held = set.HoldGroups();
+    const auto held = set->HoldGroups();
+    CReadRequest read;
     try {
         const CLocation at = Unit().Here();
-        request.SetEnabledTunings(set.GetEnabledTunings());
-        CopyGroup(request, set, &CGsmRxSeqParameters::get_RxParameters, kRxFields, at);
-        CopyGroup(request, set, &CGsmRxSeqParameters::get_SnrParameters, kSnrFields, at);
-        CopyGroup(request, set, &CGsmRxSeqParameters::get_RssiParameters, kRssiFields, at);
-        CopyGroup(request, set, &CGsmRxSeqParameters::get_BandFilterParameters, kBandFilterFields, at);
-        CopyGroup(request, set, &CGsmRxSeqParameters::get_RxCalibrationParameters, kCalibrationFields, at);
-        return S_OK;
+        read.request.SetEnabledTunings(set->GetEnabledTunings());
+        CopyGroup(read.request, *set.Get(), &CGsmRxSeqParameters::get_RxParameters, kRxFields, at);
+        CopyGroup(read.request, *set.Get(), &CGsmRxSeqParameters::get_SnrParameters, kSnrFields, at);
+        CopyGroup(read.request, *set.Get(), &CGsmRxSeqParameters::get_RssiParameters, kRssiFields, at);
+        CopyGroup(read.request, *set.Get(), &CGsmRxSeqParameters::get_BandFilterParameters, kBandFilterFields, at);
+        CopyGroup(read.request, *set.Get(), &CGsmRxSeqParameters::get_RxCalibrationParameters, kCalibrationFields, at);
+        read.isWhole = true;
     } catch (const Oxv::CRefusal&) {
         throw; // the groups are another thread's for now: nothing is wrong with them
     } catch (...) {
-        LogText(Log(), "Error in AddRxSequenceParams() method. Unable to add all input parameters to request message.");
-        return E_FAIL;
+        // Told in the step.
     }
+    return read;
+}
+
+CTestRxSequence CRxSequence::AddRxSequenceParams(CReadRequest read)
+{
+    {
+        const CDLogFunctionTrace trace(NameOf("::AddRxSequenceParams"), Log());
+        if (!read.isWhole) {
+            LogText(Log(),
+                    "Error in AddRxSequenceParams() method. Unable to add all input parameters to request message.");
+        }
+    }
+    CheckHr(read.isWhole ? S_OK : E_FAIL, Unit().Here());
+    return std::move(read.request);
 }
 
 void CRxSequence::SetReceiveTimeOut(LONG milliseconds)

@@ -63,8 +63,15 @@ protected:
 private:
     CTraceName NameOf(const char* method) const { return {m_chip.className, method}; }
     CSourceUnit Unit() const { return CSourceUnit{m_chip.sourceUnit}; }
-    HRESULT AddRxSequenceParams(Oxv::ServerApi::GsmDspTest::CTestRxSequence& request, CGsmRxSeqParameters& set);
-    Oxv::ServerApi::GsmDspTest::CTestRxSequence MakeRequest(IGsmRxSequenceParameters* parameters);
+    // A request with the groups' fields, read ahead of a tuning's steps; false where not all of them could be read.
+    struct CReadRequest {
+        Oxv::ServerApi::GsmDspTest::CTestRxSequence request;
+        bool isWhole = false;
+    };
+    CReadRequest ReadRequest(IGsmRxSequenceParameters* parameters);
+    // The step in which the request takes the parameters, after the radio is stopped; it tells there what could not
+    // be read.
+    Oxv::ServerApi::GsmDspTest::CTestRxSequence AddRxSequenceParams(CReadRequest read);
     void SetReceiveTimeOut(LONG milliseconds);
     // `request` is null for the results of a started sequence. The values are those of `band`, whatever band was
     // chosen while the phone measured.
@@ -74,7 +81,7 @@ private:
 
     // All that a tuning takes from its parameters and from this object before it asks the phone.
     struct CTuning {
-        Oxv::ServerApi::GsmDspTest::CTestRxSequence request;
+        CReadRequest request;
         LONG timeout;
         LONG band;
     };

@@ -182,13 +182,12 @@ STDMETHODIMP CGsmTxIqSelfTuning::Read(LONG valueSet, IDoubleValues** values)
         m_indexRefresh.RefreshIfDue(*memory, true);
         memory->Read(base, *stored.Get());
 
+        // The work collection is this call's own: each value is added as it is read.
         const CLocation at = kUnit.Here();
-        const CGivenValues read = ReadGivenValues(*stored.Get(), {at, at, at, {}, at});
-        for (const auto& [id, value, name] : read.values) {
-            const HRESULT added = (*values)->Add(id, StoredToSetting(id - base, value));
+        WalkGivenValues(*stored.Get(), {at, at, at, {}, at}, [&](const CGivenValue& read) {
+            const HRESULT added = (*values)->Add(read.id, StoredToSetting(read.id - base, read.value));
             Verify(SUCCEEDED(added) || added == VALUES_E_NOT_ADMITTED, GSMRF_E_TX_VALUE_REFUSED, kUnit.Here());
-        }
-        read.ThrowFailure();
+        });
         return S_OK;
     });
 }

@@ -141,8 +141,11 @@ STDMETHODIMP CTxPowerLevelTuning::Read(LONG band, LONG edge, LONG paMode, IDoubl
             const auto memory = GetPermUpdate();
             m_indexRefresh.RefreshIfDue(*memory, m_chip.asksForRecords);
             memory->Read(*baseId, *stored.Get());
-            for (const auto& [id, value] : ReadCoefficients(*stored.Get(), {1244, 1253, 1256, 1257}))
-                AddCoefficient(**values, id, ReadValue(KindOf(m_chip, id), value), At(1277));
+            // The work collection is this call's own: each value is added as it is read.
+            const CGivenValueSites at{At(1244), At(1253), At(1256), {}, At(1257)};
+            WalkGivenValues(*stored.Get(), at, [&](const CGivenValue& read) {
+                AddCoefficient(**values, read.id, ReadValue(KindOf(m_chip, read.id), read.value), At(1277));
+            });
             return S_OK;
         } catch (const Oxv::CHrException& failure) {
             LogText(Log(), (CPermanentMemory::kFailureHeading + failure.GetText()).c_str());

@@ -1,5 +1,6 @@
 #include "platform/lock.h"
 
+#include <bit>
 #include <cstdint>
 
 void CLock::WaitAndTake() noexcept
@@ -47,7 +48,7 @@ public:
         if (slot == TLS_OUT_OF_INDEXES)
             return 0;
         const DWORD error = GetLastError();
-        const auto depth = reinterpret_cast<std::uintptr_t>(TlsGetValue(slot));
+        const auto depth = std::bit_cast<std::uintptr_t>(TlsGetValue(slot));
         SetLastError(error);
         return depth;
     }
@@ -58,7 +59,7 @@ public:
         if (slot == TLS_OUT_OF_INDEXES)
             return;
         const DWORD error = GetLastError();
-        TlsSetValue(slot, reinterpret_cast<void*>(depth));
+        TlsSetValue(slot, std::bit_cast<void*>(depth));
         SetLastError(error);
     }
 

@@ -285,6 +285,19 @@ TEST_F(RfControl, LogsCommonParametersGloballyAndAllElseAtTheHost)
     EXPECT_THAT(ObjectLog(), ElementsAre("3 >CGsmRfControl::WriteTx", "3 ", "3 >CGsmRfControl::SetRfOff", frame, frame,
                                          "3 Rf has been stopped", "3 <CGsmRfControl::SetRfOff", frame, frame,
                                          "3 RfControl updated to product succesfully:", "3 <CGsmRfControl::WriteTx"));
+
+    // The settings' reads are traced where the order takes them, after the radio is stopped, and only there.
+    m_control->WriteRx(rx.Get());
+    EXPECT_THAT(ObjectLog(),
+                ElementsAre("3 >CGsmRfControl::WriteRx", "3 >CGsmRfControl::SetRfOff", frame, frame,
+                            "3 Rf has been stopped", "3 <CGsmRfControl::SetRfOff",
+                            "3 >CGsmRxParameters::get_MonitorChannel", "3 <CGsmRxParameters::get_MonitorChannel",
+                            "3 >CGsmRxParameters::get_Agc", "3 <CGsmRxParameters::get_Agc", frame, frame,
+                            "3 RfControl updated to product succesfully:", "3 <CGsmRfControl::WriteRx"));
+    m_host.SetAccessLevel(2);
+    EXPECT_HR(m_control->WriteRx(rx.Get()), E_ACCESSDENIED);
+    EXPECT_HR(m_control->WriteTx(tx.Get()), E_ACCESSDENIED);
+    EXPECT_THAT(ObjectLog(), Each(AnyOf(HasSubstr("CGsmRfControl::Write"), StartsWith("1 "))));
 }
 
 } // namespace

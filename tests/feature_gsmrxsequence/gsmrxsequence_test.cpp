@@ -631,6 +631,35 @@ TEST_F(RxSequence, WaitsForTheResultsOfAStartedSequence)
     }
 }
 
+// The parameters are read ahead, but the request takes them in its own step, after the radio is stopped, and only
+// where a call gets that far.
+TEST_F(RxSequence, TakesTheParametersAfterTheRadioIsStoppedAndOnlyThere)
+{
+    const auto sequence = Use(kGeneric);
+    const auto steps = [&] {
+        Lines log = ObjectLog();
+        std::erase_if(log, [](const std::string& line) {
+            return line != "3 Rf has been stopped" && !line.ends_with("::AddRxSequenceParams");
+        });
+        return log;
+    };
+    const std::string step = "CGsmRxSequence::AddRxSequenceParams";
+    SwitchLogOn();
+    ComPtr<IDoubleValues> values;
+    EXPECT_HR(sequence->Tune(ParametersFor(sequence.Get(), 0).Get(), values.GetAddressOf()), S_OK);
+    EXPECT_THAT(steps(), ElementsAre("3 Rf has been stopped", "3 >" + step, "3 <" + step));
+    EXPECT_HR(sequence->StartTune(ParametersFor(sequence.Get(), 0).Get()), S_OK);
+    EXPECT_THAT(steps(), ElementsAre("3 Rf has been stopped", "3 >" + step, "3 <" + step));
+
+    EXPECT_HR(sequence->Tune(ParametersFor(sequence.Get(), 0).Get(), nullptr), 0x84060200);
+    EXPECT_THAT(steps(), ElementsAre("3 Rf has been stopped"));
+    m_host.SetAccessLevel(2);
+    EXPECT_HR(sequence->Tune(ParametersFor(sequence.Get(), 0).Get(), values.ReleaseAndGetAddressOf()), E_ACCESSDENIED);
+    EXPECT_HR(sequence->StartTune(ParametersFor(sequence.Get(), 0).Get()), E_ACCESSDENIED);
+    EXPECT_THAT(steps(), IsEmpty());
+    Sent();
+}
+
 TEST_F(RxSequence, LogsWhyAWaitForTheResultsFailed)
 {
     const auto waitFailed = [](const std::string& unit) {

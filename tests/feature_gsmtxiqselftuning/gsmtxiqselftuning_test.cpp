@@ -376,7 +376,9 @@ TEST_F(SelfTuning, ReadsTheStoredRegistersOfAValueSet)
 {
     m_host.Phone().Memory().SetRecord({1, 28}, Hex("30 D4 CF 2C 40 00 40 FD 0B 49 EE FF"));
     ComPtr<IDoubleValues> values;
+    SwitchLogOn();
     EXPECT_HR(m_tuning->Read(6, values.GetAddressOf()), S_OK);
+    EXPECT_EQ(ReadsAndAdds(), "read added read added read added read added ") << "each value is added as it is read";
     std::vector<std::tuple<LONG, std::string, double>> items;
     for (LONG i = 1; i <= Get(values, &IDoubleValues::get_Count); ++i) {
         ComPtr<IDoubleValue> item;

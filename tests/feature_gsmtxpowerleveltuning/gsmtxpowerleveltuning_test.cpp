@@ -122,7 +122,12 @@ TEST_F(TxPower, StoresEachKindOfCoefficientInItsUnits)
     EXPECT_THAT(SentToDsp(), ElementsAre(kIndexQuery, "F1: 1D 06 00"));
     EXPECT_EQ(Stored(28), Record(98, {{4, "40 00 40"}, {10, "04 00"}, {52, "20 08"}, {86, "00 07"}}));
 
+    SwitchLogOn();
     const ValueList read = Read(*m_tuning.Get(), 6, 0, 1);
+    std::string oneByOne;
+    for (int i = 0; i < 25; ++i)
+        oneByOne += "read added ";
+    EXPECT_EQ(ReadsAndAdds().substr(0, oneByOne.size()), oneByOne) << "each value is added as it is read";
     ASSERT_THAT(read, SizeIs(25));
     EXPECT_THAT(read[0], Pair(6200, 1.0));
     EXPECT_THAT(read[1], Pair(6201, 0.0));

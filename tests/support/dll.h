@@ -115,6 +115,20 @@ protected:
     Lines ObjectLog() { return ReadLog(m_host.Log().Take()); }
     static Lines JournalLog() { return ReadLog(FindJournal()->Take()); }
 
+    // How a Read fills the collection that it hands out from its own work collection, as the global log shows it:
+    // "read" for each value read, "added" for each added, from the first value read on.
+    static std::string ReadsAndAdds()
+    {
+        std::string steps;
+        for (const std::string& line : JournalLog()) {
+            if (line.starts_with("3 >") && line.ends_with("::get_Value"))
+                steps += "read ";
+            else if (line.starts_with("3 >") && line.ends_with("::Add") && !steps.empty())
+                steps += "added ";
+        }
+        return steps;
+    }
+
     CLoadedDll m_dll;
     ComPtr<IGsmRf> m_root = NewRoot();
 };
