@@ -9,8 +9,11 @@ serves. The boundary's own forms are held to the same rule wherever their defini
 
 The arguments of the boundary, or of a helper that the whole call goes to, are worked out before the lock is taken,
 so none of them may read state: one that names a member must be the member itself, bound to a reference of the
-member's own type (a reference of another type binds to a copy), and a lambda may capture nothing by initialiser.
-The few methods that need no lock are named below, each with its reason.
+member's own type (a reference of another type binds to a copy), a lambda may capture nothing by initialiser, and a
+function of ours that one calls (`Count()`, `this->Count()`) may itself name no member but one that is declared const,
+or the member that it hands out by reference (`Log()`), and call only such functions. The lock that the boundary and
+the guard take is the object's own only if no class hands out another from CallLock(), so none may. The few methods
+that need no lock are named below, each with its reason.
 
     served_methods.py FILE...     prints file:line: what for each method that takes no lock, and exits 1 if any
 """
@@ -23,6 +26,9 @@ from pathlib import Path
 # goes no further when a call back would have had to wait for it.
 BOUNDARY = {"ComCall", "ComGet", "ComPut"}
 GUARD = re.compile(r"const CReentrantHold serving\((this->)?CallLock\(\)\);\s*if \(!serving\)\s*return RefuseCallBack\(")
+# What CallLock() hands out: the one lock of each object, which CComRoot holds (src/com/root.h), or CComRoot's own
+# answer, to which a class that derives from it more than once points its faces.
+OBJECT_LOCK = re.compile(r"return ((this->)?m_calls|CComRoot::CallLock\(\));")
 
 # Methods that touch no state that calls share, or must not wait for a call under way.
 EXEMPT = {
@@ -56,6 +62,19 @@ BETWEEN = re.compile(r"\s*(const|noexcept|override|final|\s)*(->\s*[\w:<>*& ]+)?
 NOT_FUNCTIONS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "decltype", "requires", "alignof"}
 # The template head just before a definition, whose names stand for any type.
 TEMPLATE = re.compile(r"template\s*<([^{};]*)>\s*(?:[\w:<>*&]+\s+)*$")
+# A class's head: its name and what it derives from.
+CLASS = re.compile(r"\b(?:struct|class)\s+(\w+)(?:\s+final)?\s*(?::([^;{}]*))?\{")
+
+# A call of a function that may be ours: by its bare or qualified name, or through this->. A call on another object
+# (x.F(), x->F()) reads that object, and x is checked itself; the standard library's read nothing of ours.
+CALL = re.compile(r"(?:\bthis->|(?<![\w.>:]))((?:\w+::)*)(\w+)\s*(?:<[^()]*>)?\s*\(")
+LIBRARIES = ("std::", "Microsoft::")
+# A member of the object's own that a body names, not a field of another object (x.m_a, x->m_a).
+OWN_MEMBER = re.compile(r"(?:\bthis->|(?<![\w.>]))(m_\w+)")
+# A member's declaration, one to a line: its type and its name. One whose type is const, and no pointer that can be
+# pointed elsewhere, never changes, so reading it reads no state that calls share.
+MEMBER_DECLARATION = re.compile(r"^[ \t]*(?!return\b)([^;{}()=\n]*?)\b(m_\w+)\s*(?:=[^;{}]*|\{[^;{}]*\})?;", re.M)
+CONSTANT = re.compile(r"(static\s+)?(const|constexpr)\b[^*]*$")
 
 # An argument that names a member, and so reads nothing when it is bound to a reference.
 MEMBER = re.compile(r"(this->)?m_\w+(\.\w+|\[\w+\])*$")
@@ -73,10 +92,12 @@ AGGREGATE = re.compile(r"\b(?:struct|class)\s+(\w+)[^;{]*\{")
 
 
 def without_comments_and_strings(text):
-    """The text with comments and the insides of string and character literals blanked, keeping every line break."""
+    """The text with comments and the insides of string and character literals blanked, keeping every line break. A
+    literal keeps a pair of quotes, so that it still counts as an argument."""
 
     def blank(match):
-        return re.sub(r"[^\n]", " ", match.group(0))
+        blanked = re.sub(r"[^\n]", " ", match.group(0))
+        return blanked if match.group(0).startswith("/") else f'"{blanked[1:-1]}"'
 
     pattern = r'//[^\n]*|/\*.*?\*/|R"([^(]*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\''
     return re.sub(pattern, blank, text, flags=re.S)
@@ -97,7 +118,8 @@ def closing(text, opening):
 
 
 def definitions(text):
-    """(name, parameters, body, template names) of each function defined in the text, members and free functions."""
+    """Each function defined in the text, members and free functions, as a Definition."""
+    extents = classes(text)
     for match in FUNCTION.finditer(text):
         if match.group(1) in NOT_FUNCTIONS:
             continue
@@ -108,7 +130,33 @@ def definitions(text):
             parameters = split(text[match.end() : after - 1])
             before = TEMPLATE.search(text[max(0, match.start() - 300) : match.start()])
             names = set(re.findall(r"(?:class|typename)(?:\.\.\.)?\s+(\w+)", before.group(1))) if before else set()
-            yield match.group(1), parameters, text[brace + 1 : closing(text, brace) - 1].strip(), names
+            returned = text[text.rfind("\n", 0, match.start()) + 1 : match.start()]
+            body = text[brace + 1 : closing(text, brace) - 1].strip()
+            yield Definition(match.group(1), parameters, body, names, returned, owner(text, match.start(), extents),
+                             text.count("\n", 0, match.start()) + 1)
+
+
+def classes(text):
+    """(name, start, end) of each class defined in the text, the body's braces included."""
+    return [(m.group(1), m.end() - 1, closing(text, m.end() - 1)) for m in CLASS.finditer(text)]
+
+
+def owner(text, at, extents):
+    """The class of a function whose name stands at `at`: the one that qualifies it, or else the innermost class
+    whose body holds it; None for a free function."""
+    qualified = re.search(r"(\w+)(?:<[^<>()]*>)?::$", text[max(0, at - 200) : at])
+    if qualified:
+        return qualified.group(1)
+    holding = [(start, name) for name, start, end in extents if start < at < end]
+    return max(holding)[1] if holding else None
+
+
+def calls(text):
+    """(name, number of arguments) of each call in the text of a function that may be ours."""
+    for match in CALL.finditer(text):
+        if match.group(2) in NOT_FUNCTIONS or match.group(1).startswith(LIBRARIES):
+            continue
+        yield match.group(2), len(split(text[match.end() : closing(text, match.end() - 1) - 1]))
 
 
 def split(listed):
@@ -135,15 +183,24 @@ class Code:
         self.functions = {}
         self.types = {}  # name -> type, of members and of fields alike; a name declared with two types is unknown
         self.fields = {}  # aggregate -> {field: type}
+        self.bases = {}  # class -> the classes that it derives from
+        constant = {}  # member -> whether every declaration of it is constant
         for text in texts:
-            for name, parameters, body, names in definitions(text):
-                self.functions.setdefault(name, []).append(Definition(parameters, body, names))
+            for definition in definitions(text):
+                self.functions.setdefault(definition.name, []).append(definition)
+            for match in CLASS.finditer(text):
+                derived = self.bases.setdefault(match.group(1), set())
+                for base in split(match.group(2) or ""):
+                    derived.add(re.sub(r"<.*", "", base).split()[-1].split("::")[-1])
+            for kind, name in MEMBER_DECLARATION.findall(text):
+                constant[name] = constant.get(name, True) and bool(CONSTANT.match(kind.strip()))
             for match in DECLARATION.finditer(text):
                 kind, name = match.groups()
                 self.types[name] = kind if self.types.get(name, kind) == kind else None
             for match in AGGREGATE.finditer(text):
                 body = text[match.end() : closing(text, match.end() - 1) - 1]
                 self.fields[match.group(1)] = {n: k for k, n in DECLARATION.findall(body)}
+        self.constants = {name for name, is_constant in constant.items() if is_constant}
         # The boundary is trusted by its name only where its definitions are not among the files.
         self.trusted = {name for name in BOUNDARY if name not in self.functions}
         changed = True
@@ -151,7 +208,7 @@ class Code:
             changed = False
             for overloads in self.functions.values():
                 for definition in overloads:
-                    if not definition.serving and self.serves(definition.body, definition.parameters):
+                    if not definition.serving and self.serves(definition.body, definition.parameters, definition.owner):
                         definition.serving = changed = True
 
     def type_of(self, argument, parameters):
@@ -166,9 +223,10 @@ class Code:
             kind = self.fields.get(bare(kind) if kind else "", {}).get(part)
         return bare(kind) if kind else None
 
-    def serves(self, body, parameters):
-        """Whether a body opens with the boundary's guard, or hands the whole call to a function every overload of
-        which that it may mean serves, with arguments that read nothing before the lock."""
+    def serves(self, body, parameters, within):
+        """Whether a body, of a function of the class `within`, opens with the boundary's guard, or hands the whole
+        call to a function every overload of which that it may mean serves, with arguments that read nothing before
+        the lock."""
         if GUARD.match(body):
             return True
         delegation = DELEGATION.match(body)
@@ -176,7 +234,7 @@ class Code:
             return False
         name, explicit = delegation.group(2), delegation.group(3)
         arguments = split(delegation.group(4))
-        if not all(reads_nothing(argument) for argument in arguments):
+        if not all(self.reads_nothing(argument, within) for argument in arguments):
             return False
         if name in self.trusted:
             return True
@@ -199,10 +257,59 @@ class Code:
         )
         return True
 
+    def reads_nothing(self, argument, within):
+        """Whether an argument can be worked out without reading the object's state: it names no member other than as
+        the member itself, a lambda captures nothing by an initialiser, other than a reference to a member, and each
+        function of ours that it calls reads nothing."""
+        if argument.startswith("["):
+            captures = split(argument[1 : argument.index("]")])
+            return all("=" not in c.strip("=") or re.fullmatch(r"&\s*\w+\s*=\s*(this->)?m_\w+", c) for c in captures)
+        if "m_" in argument and not MEMBER.match(argument):
+            return False
+        return all(self.call_reads_nothing(name, count, within, set()) for name, count in calls(argument))
+
+    def call_reads_nothing(self, name, count, within, judged):
+        """Whether a call from a function of the class `within` reads nothing, whichever of the definitions that it
+        may mean it takes: those of the nearest of the class and its bases that defines the name, which hide those
+        further off; else the free ones; else any of its name. A function that none of the files defines is not
+        ours."""
+        named = self.functions.get(name, [])
+        overloads = [d for d in named if takes(d.parameters, count)]
+        meant = [d for d in overloads if d.owner is None] or overloads
+        for level in self.lineage(within):
+            if any(d.owner in level for d in named):
+                meant = [d for d in overloads if d.owner in level] or meant
+                break
+        return all(self.body_reads_nothing(definition, judged) for definition in meant)
+
+    def body_reads_nothing(self, definition, judged):
+        """Whether a function names no member of its object but constant ones, or the member that it hands out by
+        reference, and calls only functions that read nothing. One already being judged is judged there."""
+        if definition in judged:
+            return True
+        judged.add(definition)
+        itself = re.fullmatch(r"return (this->)?m_\w+;", definition.body) and "&" in definition.returned
+        if not itself and not set(OWN_MEMBER.findall(definition.body)) <= self.constants:
+            return False
+        return all(self.call_reads_nothing(name, count, definition.owner, judged)
+                   for name, count in calls(definition.body))
+
+    def lineage(self, within):
+        """The class, then the classes that it derives from, then theirs, as far as the files tell: a set for each
+        step."""
+        seen, level = set(), {within} if within else set()
+        while level:
+            yield level
+            seen |= level
+            level = {base for name in level for base in self.bases.get(name, ())} - seen
+
 
 class Definition:
-    def __init__(self, parameters, body, names):
-        self.parameters, self.body, self.names, self.serving = parameters, body, names, False
+    def __init__(self, name, parameters, body, names, returned, owner, line):
+        self.name, self.parameters, self.body, self.names = name, parameters, body, names
+        # The text before the name on its line, which holds the type that it returns; the class it belongs to.
+        self.returned, self.owner, self.line = returned, owner, line
+        self.serving = False
 
     def bound_type(self, parameter, substituted):
         """The type that a reference parameter binds to, with explicit template arguments in place; None where a
@@ -230,15 +337,6 @@ def bare(kind):
     return re.sub(r"\bconst\b|&|\s", "", kind)
 
 
-def reads_nothing(argument):
-    """Whether an argument can be worked out without reading the object's state: it names no member other than as
-    the member itself, and a lambda captures nothing by an initialiser, other than a reference to a member."""
-    if argument.startswith("["):
-        captures = split(argument[1 : argument.index("]")])
-        return all("=" not in c.strip("=") or re.fullmatch(r"&\s*\w+\s*=\s*(this->)?m_\w+", c) for c in captures)
-    return "m_" not in argument or bool(MEMBER.match(argument))
-
-
 def takes(parameters, count):
     """Whether a function of these parameters can be called with `count` arguments, defaults and packs counted."""
     if parameters == ["void"]:
@@ -253,6 +351,7 @@ def unserved(path, text, helpers):
     if path.name in EXEMPT_FILES:
         return []
     found = []
+    extents = classes(text)
     for match in METHOD.finditer(text):
         name = match.group(2)
         after = closing(text, match.end() - 1)
@@ -262,9 +361,15 @@ def unserved(path, text, helpers):
         if brace >= len(text) or text[brace] != "{" or name in EXEMPT:
             continue  # a declaration, or a method that needs no lock
         body = text[brace + 1 : closing(text, brace) - 1].strip()
-        if not helpers.serves(body, parameters) and not ALSO_FINE.match(body):
+        within = owner(text, match.start(2), extents)
+        if not helpers.serves(body, parameters, within) and not ALSO_FINE.match(body):
             found.append((text.count("\n", 0, match.start()) + 1, match.group(1) + name))
     return found
+
+
+def foreign_locks(text):
+    """The line of each definition of CallLock() in the text that hands out another lock than the object's own."""
+    return [d.line for d in definitions(text) if d.name == "CallLock" and not OBJECT_LOCK.fullmatch(d.body)]
 
 
 def main(paths):
@@ -274,6 +379,9 @@ def main(paths):
     for path, text in texts.items():
         for line, name in unserved(path, text, helpers):
             print(f"{path}:{line}: {name} does not open with its object's boundary, so it takes no lock")
+            faults += 1
+        for line in foreign_locks(text):
+            print(f"{path}:{line}: CallLock hands out another lock than the object's, so its boundary takes no lock")
             faults += 1
     return 1 if faults else 0
 

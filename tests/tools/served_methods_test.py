@@ -29,6 +29,11 @@ HRESULT ComGet(const CTraceName& name, T* out, const T& field, HRESULT nullCode,
     return ComCall(name, GlobalLog(), [&] { *out = field; return S_OK; });
 }
 template <class T>
+HRESULT ComGet(T* out, const T& field, HRESULT nullCode) const noexcept
+{
+    return ComCall([&] { *out = field; return S_OK; });
+}
+template <class T>
 HRESULT ComPut(T& field, T value) const noexcept
 {
     const CReentrantHold serving(CallLock());
@@ -51,6 +56,9 @@ HRESULT CThing::Show(double* out, const double& field, int digits = 2) const
     return S_OK;
 }
 """
+
+# A counter that reads the object's state.
+COUNT = "LONG Count() const { return static_cast<LONG>(m_items.size()); }\n"
 
 # A method's definition, and whether the check must refuse it.
 CASES = [
@@ -102,16 +110,58 @@ CASES = [
     ("STDMETHODIMP get_A(LONG* v) override\n{\n    const CReentrantHold serving(m_other);\n    if (!serving)\n"
      "        return RefuseCallBack(GlobalLog());\n"
      "    *v = m_a;\n    return S_OK;\n}\n", True),
+    ("STDMETHODIMP get_A(LONG* v) override\n{\n    const std::lock_guard serving(m_otherLock);\n"
+     "    *v = m_a;\n    return S_OK;\n}\n", True),
+    # A function of ours that an argument calls runs before the lock: it may read no state, here or further down.
+    (COUNT + "STDMETHODIMP get_Count(LONG* out) override { return ComGet(out, Count(), E_POINTER); }\n", True),
+    (COUNT + "STDMETHODIMP get_Count(LONG* out) override { return ComGet(out, this->Count(), E_POINTER); }\n", True),
+    (COUNT + "STDMETHODIMP get_A(LONG* v) override { return Get(\"get_A\", v, Count()); }\n", True),
+    (COUNT + "STDMETHODIMP get_A(LONG* v) override { return Get(\"get_A\", v, static_cast<LONG>(Count())); }\n",
+     True),
+    ("LONG Size() const { return m_size; }\nLONG Count() const { return Size() + 1; }\n"
+     "STDMETHODIMP get_Count(LONG* out) override { return ComGet(out, Count(), E_POINTER); }\n", True),
+    ("LONG Value() const { return m_a; }\n"
+     "STDMETHODIMP get_A(LONG* v) override { return ComGet(v, Value(), E_POINTER); }\n", True),
+    ("CTraceName Trace(const char* method) const { return {m_name, method}; }\nconst char* m_name = nullptr;\n"
+     "STDMETHODIMP Stop() override { return ComCall(Trace(\"Stop\"), [&] { return S_OK; }); }\n", True),
+    ("class CBase {\n    LONG Count() const { return m_n; }\n};\nclass CThing : public CBase {\n"
+     "    STDMETHODIMP get_N(LONG* v) override { return ComGet(v, Count(), E_POINTER); }\n};\n", True),
+    # The nearest class's definition is the one that the call means, not another class's of the same name.
+    ("class COther {\n    LONG Count() const { return 3; }\n};\n"
+     "class CThing {\n    LONG Count() const { return m_n; }\n"
+     "    STDMETHODIMP get_N(LONG* v) override { return ComGet(v, Count(), E_POINTER); }\n};\n", True),
+    # One that hands out the member itself by reference, or reads only constant members, or none, reads nothing.
+    ("IDLogInterface& Log() { return m_log; }\n"
+     "STDMETHODIMP Stop() override { return ComCall(Log(), [&] { return S_OK; }); }\n", False),
+    ("CTraceName Trace(const char* method) const { return {m_identity.name, method}; }\nconst CIdentity& m_identity;\n"
+     "STDMETHODIMP Stop() override { return ComCall(Trace(\"Stop\"), Log(), [&] { return S_OK; }); }\n", False),
+    ("class CThing {\n    LONG Count() const { return 3; }\n};\n"
+     "class COther {\n    LONG Count() const { return m_n; }\n};\n"
+     "STDMETHODIMP CThing::get_N(LONG* v) { return ComGet(v, Count(), E_POINTER); }\n", False),
+    # A call into the standard library, or of a constructor, reads nothing of ours; what it is given is checked.
+    ("STDMETHODIMP get_N(LONG* v) override { return ComGet(v, std::size(m_table), E_POINTER); }\n", True),
+    ("STDMETHODIMP Stop() override { return ComCall(COuts(nullptr), [&] { return S_OK; }); }\n", False),
 ]
+
+# Definitions of the object's lock, each before a method that serves under it, and whether the check must refuse them.
+CALL_LOCKS = [
+    ("CReentrantLock& CallLock() const override { return m_calls; }\n", False),
+    ("CReentrantLock& CallLock() const final { return CComRoot::CallLock(); }\n", False),
+    ("CReentrantLock& CallLock() const override { return m_otherLock; }\n", True),
+    ("CReentrantLock& CallLock() const override { return m_owner->CallLock(); }\n", True),
+    ("CLock& CallLock()\n{\n    return g_lock;\n}\n", True),
+]
+SERVING = "STDMETHODIMP get_A(LONG* v) override\n{\n    const CReentrantHold serving(CallLock());\n" \
+          "    if (!serving)\n        return RefuseCallBack(GlobalLog());\n    *v = m_a;\n    return S_OK;\n}\n"
 
 
 class ServedMethods(unittest.TestCase):
-    def check(self, method):
+    def check(self, method, refused_at="STDMETHODIMP"):
         with tempfile.TemporaryDirectory() as folder:
             path = Path(folder) / "thing.cpp"
             path.write_text("// A class.\n" + HELPERS + method, encoding="utf-8")
             result = subprocess.run([sys.executable, CHECK, path], capture_output=True, text=True, check=False)
-            line = HELPERS.count("\n") + method[: method.index("STDMETHODIMP")].count("\n") + 2
+            line = HELPERS.count("\n") + method[: method.index(refused_at)].count("\n") + 2
             return result, f"{path}:{line}: "
 
     def test_names_each_method_that_takes_no_lock(self):
@@ -122,6 +172,18 @@ class ServedMethods(unittest.TestCase):
                 if refused:
                     self.assertTrue(result.stdout.startswith(where), result.stdout)
                     self.assertIn("takes no lock", result.stdout)
+                else:
+                    self.assertEqual(result.stdout, "")
+
+    def test_names_each_call_lock_that_hands_out_another_lock(self):
+        for definition, refused in CALL_LOCKS:
+            with self.subTest(definition):
+                result, where = self.check(definition + SERVING, refused_at="CallLock")
+                self.assertEqual(result.returncode, 1 if refused else 0, result.stdout)
+                if refused:
+                    self.assertEqual(result.stdout.count("\n"), 1, result.stdout)
+                    self.assertTrue(result.stdout.startswith(where), result.stdout)
+                    self.assertIn("CallLock hands out another lock than the object's", result.stdout)
                 else:
                     self.assertEqual(result.stdout, "")
 
