@@ -213,7 +213,9 @@ TEST_F(Threads, WaitForTheCallUnderWayOnTheSameObject)
         {"Rx parameters changed while the RF control builds its request of them",
          [this, rxChannel](CSecondCaller& second) {
              const auto [control, rx] = RxParameters();
-             // Once it has read the band and the channel, and before the AGC.
+             // The settings are read whole before the radio is stopped; the AGC's read is traced when the request
+             // takes it, after the stop, when nothing of the settings is held: the change need not wait, and the
+             // request has the settings as they were read.
              HoldAtRecord("CGsmRxParameters::get_Agc", [&second, rx, rxChannel] {
                  second.Start([rx, rxChannel] {
                      const HRESULT hr = rx->put_Channel(0x0708);
@@ -227,7 +229,8 @@ TEST_F(Threads, WaitForTheCallUnderWayOnTheSameObject)
          [this, rxChannel] {
              EXPECT_THAT(Sent(), Contains(StartsWith("F1: 11 00 06 00 01 00 01")));
              EXPECT_EQ(*rxChannel, 0x0708);
-         }},
+         },
+         false},
         {"a setter of one field while another is written",
          [this](CSecondCaller& second) {
              const auto tuning = Get(As<IGsmRfProto>(m_root), &IGsmRfProto::get_GsmDxrTxTuning);

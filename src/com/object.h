@@ -78,14 +78,43 @@ ComPtr<Class> Recognise(IUnknown* object)
     return object != nullptr && Receive(own, ask) == kOwnObjectAnswer ? dynamic_cast<Class*>(own.Get()) : nullptr;
 }
 
-// Holds the lock of an object that a caller passed in, where it is one of ours, for as long as the result lives: a
-// series of reads through its interface then sees one state of it, whatever another thread does meanwhile. A
-// caller's own object answers for itself, and nothing is held.
-[[nodiscard]] inline CReentrantHold HoldIfOurs(IUnknown* object)
-{
-    const auto own = Recognise<CComRoot>(object);
-    return own ? Hold(own->CallLock()) : CReentrantHold();
-}
+// An object that an operation was given, held under its lock where it is ours for as long as this lives, and reached
+// only through this: a series of reads or writes then meets one state of it, whatever another thread does meanwhile,
+// and a reader that takes a CHeld cannot read outside the hold. A caller's own object answers for itself, and nothing
+// is held.
+template <class Interface>
+class CHeld {
+public:
+    explicit CHeld(Interface& object) : m_held(HoldIfOurs(&object)), m_object(object) {}
+    CHeld(const CHeld&) = delete;
+    CHeld& operator=(const CHeld&) = delete;
+
+    Interface* operator->() const noexcept { return &m_object; }
+    Interface& operator*() const noexcept { return m_object; }
+
+    // What a getter delivers; its failure is thrown.
+    template <class Value>
+    Value Read(HRESULT (STDMETHODCALLTYPE Interface::*getter)(Value*), CLocation location) const
+    {
+        return ReadProperty(m_object, getter, location);
+    }
+
+    template <class Value>
+    Value Read(HRESULT (STDMETHODCALLTYPE Interface::*getter)(LONG, Value*), LONG index, CLocation location) const
+    {
+        return ReadProperty(m_object, getter, index, location);
+    }
+
+private:
+    static CReentrantHold HoldIfOurs(IUnknown* object)
+    {
+        const auto own = Recognise<CComRoot>(object);
+        return own ? Hold(own->CallLock()) : CReentrantHold();
+    }
+
+    const CReentrantHold m_held;
+    Interface& m_object;
+};
 
 // On success `created` holds the new object's only reference; on failure it is left as it was.
 template <class Class, class... Arguments>

@@ -204,7 +204,8 @@ protected:
 
 private:
     friend class CBackLink;
-    friend CReentrantHold HoldIfOurs(IUnknown* object);
+    template <class Interface>
+    friend class CHeld;
 
     std::atomic<long> m_references = 0;
     mutable CReentrantLock m_calls;

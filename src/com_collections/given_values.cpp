@@ -5,10 +5,10 @@
 void WalkGivenValues(IDoubleValues& values, const CGivenValueSites& sites,
                      const std::function<void(const CGivenValue&)>& each)
 {
-    const auto held = HoldIfOurs(&values);
-    const LONG count = ReadProperty(values, &IDoubleValues::get_Count, sites.count);
+    const CHeld held(values);
+    const LONG count = held.Read(&IDoubleValues::get_Count, sites.count);
     for (LONG i = 1; i <= count; ++i) {
-        const auto item = Require<IDoubleValue>([&](auto out) { return values.get_Item(i, out); }, sites.item);
+        const auto item = Require<IDoubleValue>([&](auto out) { return held->get_Item(i, out); }, sites.item);
         CGivenValue value{ReadProperty(*item.Get(), &IDoubleValue::get_Identifier, sites.identifier), 0.0, {}};
         if (sites.name) {
             _bstr_t name;

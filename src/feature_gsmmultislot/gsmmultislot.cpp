@@ -14,9 +14,9 @@ constexpr CSourceUnit kUnit{R"(feature_gsmmultislot\gsmmultislot)"};
 constexpr LONG kUnwritten = -1;
 
 template <class Interface>
-LONG Read(Interface& object, HRESULT (STDMETHODCALLTYPE Interface::*getter)(LONG*), int site)
+LONG Read(const CHeld<Interface>& object, HRESULT (STDMETHODCALLTYPE Interface::*getter)(LONG*), int site)
 {
-    return ReadProperty(object, getter, kUnit.At(site), kUnwritten);
+    return ReadProperty(*object, getter, kUnit.At(site), kUnwritten);
 }
 
 // All that a frame takes from the set, read under its lock where it is ours: its settings, and then its bursts, whose
@@ -26,7 +26,7 @@ struct CFrameRead {
     CReadAhead<std::vector<CBurst>> bursts;
 };
 
-CGTestMultiSlotRfControlReq MakeRequest(IGsmMultiSlotBursts& bursts)
+CGTestMultiSlotRfControlReq MakeRequest(const CHeld<IGsmMultiSlotBursts>& bursts)
 {
     CGTestMultiSlotRfControlReq request;
     request.SetBand(Read(bursts, &IGsmMultiSlotBursts::get_Band, 288));
@@ -39,14 +39,16 @@ CGTestMultiSlotRfControlReq MakeRequest(IGsmMultiSlotBursts& bursts)
     return request;
 }
 
-CBurst ReadBurst(IGsmMultiSlotBursts& bursts, LONG index)
+CBurst ReadBurst(const CHeld<IGsmMultiSlotBursts>& bursts, LONG index)
 {
-    const auto item = Require<IGsmMultiSlotBurst>([&](auto out) { return bursts.get_Item(index, out); }, kUnit.At(330));
-    return {Read(*item.Get(), &IGsmMultiSlotBurst::get_BurstType, 333),
-            Read(*item.Get(), &IGsmMultiSlotBurst::get_AgcOrPower, 334)};
+    const auto item =
+        Require<IGsmMultiSlotBurst>([&](auto out) { return bursts->get_Item(index, out); }, kUnit.At(330));
+    const CHeld burst(*item.Get());
+    return {Read(burst, &IGsmMultiSlotBurst::get_BurstType, 333),
+            Read(burst, &IGsmMultiSlotBurst::get_AgcOrPower, 334)};
 }
 
-std::vector<CBurst> ReadBursts(IGsmMultiSlotBursts& bursts)
+std::vector<CBurst> ReadBursts(const CHeld<IGsmMultiSlotBursts>& bursts)
 {
     const LONG count = Read(bursts, &IGsmMultiSlotBursts::get_Count, 320);
     std::vector<CBurst> read;
@@ -58,9 +60,9 @@ std::vector<CBurst> ReadBursts(IGsmMultiSlotBursts& bursts)
 CFrameRead ReadFrame(IGsmMultiSlotBursts* bursts)
 {
     Verify(bursts != nullptr, GSMRF_E_MULTISLOT_NULL_POINTER, kUnit.At(287));
-    const auto held = HoldIfOurs(bursts);
-    CGTestMultiSlotRfControlReq request = MakeRequest(*bursts);
-    return {std::move(request), CReadAhead([bursts] { return ReadBursts(*bursts); })};
+    const CHeld held(*bursts);
+    CGTestMultiSlotRfControlReq request = MakeRequest(held);
+    return {std::move(request), CReadAhead([&held] { return ReadBursts(held); })};
 }
 
 void AddBurst(CGTestMultiSlotRfControlReq& request, CBurst burst)

@@ -235,9 +235,10 @@ STDMETHODIMP CRxSequence::Tune(IGsmRxSequenceParameters* parameters, IDoubleValu
 {
     return ComCall(NameOf("::Tune"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, COuts(values), [&] {
         CReadAhead tuning([&] {
-            const auto held = HoldIfOurs(parameters);
-            CTuning read{ReadRequest(parameters), 0, m_band};
-            read.timeout = ReadProperty(*parameters, &IGsmRxSequenceParameters::get_Timeout, Unit().Here());
+            Verify(parameters != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
+            const CHeld held(*parameters);
+            CTuning read{ReadRequest(held), 0, m_band};
+            read.timeout = held.Read(&IGsmRxSequenceParameters::get_Timeout, Unit().Here());
             return read;
         });
         DemandAccess(Unit().Here());
@@ -258,8 +259,8 @@ STDMETHODIMP CRxSequence::StartTune(IGsmRxSequenceParameters* parameters)
 {
     return ComCall(NameOf("::StartTune"), Log(), GSMRF_E_RX_SEQUENCE_FAILED, [&] {
         CReadAhead request([&] {
-            const auto held = HoldIfOurs(parameters);
-            return ReadRequest(parameters);
+            Verify(parameters != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
+            return ReadRequest(CHeld(*parameters));
         });
         DemandAccess(Unit().Here());
         StopRf(*this, Log(), Unit().Here());
@@ -308,7 +309,7 @@ HRESULT CRxSequence::Store(IDoubleValues* values, bool isSigned)
         if (m_chip.stored.empty())
             return Error(GSMRF_E_RX_NOT_SUPPORTED);
         const LONG band = m_band;
-        CReadAhead read([&] { return values != nullptr ? ReadStoredValues(*values) : CStoredValues{}; });
+        CReadAhead read([&] { return values != nullptr ? ReadStoredValues(CHeld(*values)) : CStoredValues{}; });
         DemandAccess(Unit().Here());
         Verify(values != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
         const CStoredValues given = read.Take();
@@ -350,12 +351,10 @@ STDMETHODIMP CRxSequence::CreateTuningValues(LONG band, IDoubleValues** values)
     });
 }
 
-// Null parameters are refused here, for a read ahead of the checks that report them. Only the groups' getters leave
-// records here; the step's own come where the step is.
-CRxSequence::CReadRequest CRxSequence::ReadRequest(IGsmRxSequenceParameters* parameters)
+// Only the groups' getters leave records here; the step's own come where the step is.
+CRxSequence::CReadRequest CRxSequence::ReadRequest(const CHeld<IGsmRxSequenceParameters>& parameters)
 {
-    Verify(parameters != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
-    const auto set = Recognise<CGsmRxSeqParameters>(parameters);
+    const auto set = Recognise<CGsmRxSeqParameters>(&*parameters);
     Verify(set != nullptr, GSMRF_E_RX_SEQUENCE_FAILED, Unit().Here());
     const auto held = set->HoldGroups();
     CReadRequest read;
@@ -440,17 +439,17 @@ ComPtr<IDoubleValues> CRxSequence::CreateBandValues(LONG band)
 
 // The caller's values, and the partner of each that is stored as a pair, read under the collection's lock where it is
 // ours.
-CRxSequence::CStoredValues CRxSequence::ReadStoredValues(IDoubleValues& source) const
+CRxSequence::CStoredValues CRxSequence::ReadStoredValues(const CHeld<IDoubleValues>& source) const
 {
-    const auto held = HoldIfOurs(&source);
     const CLocation at = Unit().Here();
-    CStoredValues read{ReadGivenValues(source, {at, at, at, at, at}), {}};
+    CStoredValues read{ReadGivenValues(*source, {at, at, at, at, at}), {}};
     for (const CGivenValue& given : read.given.values) {
         const CRxStoreRun* run = FindStoreRun(m_chip, given.id);
         double second = 0;
         const bool isPair = run != nullptr && run->store == ERxStore::ChannelFilterPair;
-        read.partners.push_back(
-            isPair && SUCCEEDED(source.GetValue(given.id + 1, &second)) ? std::optional<double>(second) : std::nullopt);
+        read.partners.push_back(isPair && SUCCEEDED(CallOut([&] { return source->GetValue(given.id + 1, &second); }))
+                                    ? std::optional<double>(second)
+                                    : std::nullopt);
     }
     return read;
 }

@@ -68,7 +68,7 @@ private:
         Oxv::ServerApi::GsmDspTest::CTestRxSequence request;
         bool isWhole = false;
     };
-    CReadRequest ReadRequest(IGsmRxSequenceParameters* parameters);
+    CReadRequest ReadRequest(const CHeld<IGsmRxSequenceParameters>& parameters);
     // The step in which the request takes the parameters, after the radio is stopped; it tells there what could not
     // be read.
     Oxv::ServerApi::GsmDspTest::CTestRxSequence AddRxSequenceParams(CReadRequest read);
@@ -93,7 +93,7 @@ private:
     };
     // Offsets are stored as signed numbers or else as the DSP's unsigned ones.
     HRESULT Store(IDoubleValues* values, bool isSigned);
-    CStoredValues ReadStoredValues(IDoubleValues& source) const;
+    CStoredValues ReadStoredValues(const CHeld<IDoubleValues>& source) const;
     HRESULT AddTuningValuesToCollection(const CStoredValues& source, IDoubleValues& target, bool isSigned);
     void OnProductChanged(const CProductNotice& notice) override;
 

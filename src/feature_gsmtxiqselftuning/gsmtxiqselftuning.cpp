@@ -113,7 +113,7 @@ STDMETHODIMP CGsmTxIqSelfTuning::Tune(IGsmTxIqSelfTuningParameters* parameters, 
         CReadAhead read([&] {
             const auto own = Recognise<CGsmTxIqSelfTuningParameters>(parameters);
             Verify(own != nullptr && result != nullptr, GSMRF_E_SELF_ARGUMENT, kUnit.Here());
-            const auto held = HoldIfOurs(parameters);
+            const CHeld held(*parameters);
             return FetchSettings(*own.Get(), own->GetTuningMask());
         });
         DemandAccess(kUnit.Here());

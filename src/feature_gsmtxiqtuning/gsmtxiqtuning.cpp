@@ -44,12 +44,11 @@ constexpr CSetting kRequestOrder[] = {kAmplitude, kPhase, kDcOffsetI, kDcOffsetQ
 
 // A getter that fails ends the operation; so does a setting that is not a number. Params of ours are read under their
 // lock, so that another thread's changes come wholly before or wholly after.
-CIqSettings FetchSettings(IGsmTxIqModulatorParams& params, std::span<const CSetting> order)
+CIqSettings FetchSettings(const CHeld<IGsmTxIqModulatorParams>& params, std::span<const CSetting> order)
 {
-    const auto held = HoldIfOurs(&params);
     CIqSettings settings;
     for (const CSetting& setting : order)
-        CheckHr((params.*setting.get)(&(settings.*setting.field)), kUnit.Here());
+        settings.*setting.field = params.Read(setting.get, kUnit.Here());
     Verify(settings.IsFinite(), GSMRF_E_IQ_ARGUMENT, kUnit.Here());
     return settings;
 }
@@ -136,7 +135,7 @@ STDMETHODIMP CGsmTxIqTuning::WriteModulatorParams(LONG band, IGsmTxIqModulatorPa
     return ComCall(Log(), [&] {
         Verify(params != nullptr, GSMRF_E_IQ_ARGUMENT, kUnit.Here());
         const std::uint32_t record = TxRecordOf(band);
-        const CIqSettings settings = FetchSettings(*params, kRecordOrder);
+        const CIqSettings settings = FetchSettings(CHeld(*params), kRecordOrder);
 
         try {
             // Read, patched and written back under the one lock of the records, which the Tx power levels, stored
@@ -178,7 +177,7 @@ STDMETHODIMP CGsmTxIqTuning::StartTuning(LONG tuningType, LONG parameterByte, LO
             return WithoutErrorInfo(GSMRF_E_IQ_ARGUMENT);
 
         const CIqTuningRequest wanted{tuningType, parameterByte, controlByte, parameterWord,
-                                      FetchSettings(*params, kRequestOrder)};
+                                      FetchSettings(CHeld(*params), kRequestOrder)};
         const Bytes message = IqModulatorTuningMessage(wanted, FetchValues(**values, tuningType));
         Oxv::Communication::CKplMessage request(Log());
         request.SetHeaderByte(Frame::kResource, Oxv::ServerApi::GsmDspTest::kResource);

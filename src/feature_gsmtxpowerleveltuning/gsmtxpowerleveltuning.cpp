@@ -47,17 +47,15 @@ void AddCoefficient(IDoubleValues& values, LONG id, double value, CLocation loca
 CTestTxPwrSequence MakeSequenceRequest(IGsmTxSequence* sequence, const CSourceUnit& unit)
 {
     Verify(sequence != nullptr, GSMRF_E_TX_NULL_POINTER, unit.At(261));
-    const auto held = HoldIfOurs(sequence);
-    IGsmTxSequence& in = *sequence;
-    const LONG band = ReadProperty(in, &IGsmTxSequence::get_Band, unit.At(270));
-    const LONG edge = ReadProperty(in, &IGsmTxSequence::get_Edge, unit.At(271));
-    const LONG selection = ReadProperty(in, &IGsmTxSequence::get_Selection, unit.At(298));
-    const double base =
-        SendsBaseLevel(selection) ? ReadProperty(in, &IGsmTxSequence::get_BaseLevel, unit.At(307)) : 0.0;
-    const LONG offTime = ReadProperty(in, &IGsmTxSequence::get_OffTime, unit.At(312));
-    const LONG onCount = ReadProperty(in, &IGsmTxSequence::get_OnCount, unit.At(315));
-    const LONG repeatCount = ReadProperty(in, &IGsmTxSequence::get_RepeatCount, unit.At(318));
-    const LONG count = ReadProperty(in, &IGsmTxSequence::get_Count, unit.At(322));
+    const CHeld in(*sequence);
+    const LONG band = in.Read(&IGsmTxSequence::get_Band, unit.At(270));
+    const LONG edge = in.Read(&IGsmTxSequence::get_Edge, unit.At(271));
+    const LONG selection = in.Read(&IGsmTxSequence::get_Selection, unit.At(298));
+    const double base = SendsBaseLevel(selection) ? in.Read(&IGsmTxSequence::get_BaseLevel, unit.At(307)) : 0.0;
+    const LONG offTime = in.Read(&IGsmTxSequence::get_OffTime, unit.At(312));
+    const LONG onCount = in.Read(&IGsmTxSequence::get_OnCount, unit.At(315));
+    const LONG repeatCount = in.Read(&IGsmTxSequence::get_RepeatCount, unit.At(318));
+    const LONG count = in.Read(&IGsmTxSequence::get_Count, unit.At(322));
 
     CTestTxPwrSequence request;
     request.SetSelection(static_cast<std::uint32_t>(selection));
@@ -67,7 +65,7 @@ CTestTxPwrSequence MakeSequenceRequest(IGsmTxSequence* sequence, const CSourceUn
     request.SetOnCount(static_cast<std::uint32_t>(onCount));
     request.SetRepeatCount(static_cast<std::uint32_t>(repeatCount));
     for (LONG i = 0; i < count; ++i) {
-        const auto burst = Require<IGsmTxBurst>([&](auto out) { return in.get_Item(i + 1, out); }, unit.At(332));
+        const auto burst = Require<IGsmTxBurst>([&](auto out) { return in->get_Item(i + 1, out); }, unit.At(332));
         request.AddChannelNumber(
             static_cast<std::uint32_t>(ReadProperty(*burst.Get(), &IGsmTxBurst::get_ChannelNumber, unit.At(335))));
         const double level = ReadProperty(*burst.Get(), &IGsmTxBurst::get_LevelData, unit.At(336));

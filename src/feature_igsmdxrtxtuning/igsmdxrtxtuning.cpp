@@ -23,14 +23,14 @@ LONG DefaultChannel(const CBand& band)
     return band.code == kGsm850.code ? kGsm850.midChannel - 1 : band.midChannel;
 }
 
-CDxrAdcSettings ReadAdcSettings(IGsmDxrTxTuningParameters& parameters, LONG band)
+CDxrAdcSettings ReadAdcSettings(const CHeld<IGsmDxrTxTuningParameters>& parameters, LONG band)
 {
     CDxrAdcSettings settings{};
     settings.band = band;
     for (std::size_t e = 0; e < settings.entries.size(); ++e)
         settings.entries[e] =
-            ReadProperty(parameters, &IGsmDxrTxTuningParameters::get_Entry, static_cast<LONG>(e), kUnit.Here());
-    settings.channel = ReadProperty(parameters, &IGsmDxrTxTuningParameters::get_Channel, kUnit.Here());
+            parameters.Read(&IGsmDxrTxTuningParameters::get_Entry, static_cast<LONG>(e), kUnit.Here());
+    settings.channel = parameters.Read(&IGsmDxrTxTuningParameters::get_Channel, kUnit.Here());
     using Getter = HRESULT (STDMETHODCALLTYPE IGsmDxrTxTuningParameters::*)(LONG*);
     constexpr Getter kSettings[] = {
         &IGsmDxrTxTuningParameters::get_Setting1, &IGsmDxrTxTuningParameters::get_Setting2,
@@ -40,17 +40,17 @@ CDxrAdcSettings ReadAdcSettings(IGsmDxrTxTuningParameters& parameters, LONG band
         &IGsmDxrTxTuningParameters::get_Setting9,
     };
     for (std::size_t s = 0; s < settings.settings.size(); ++s)
-        settings.settings[s] = ReadProperty(parameters, kSettings[s], kUnit.Here());
+        settings.settings[s] = parameters.Read(kSettings[s], kUnit.Here());
     return settings;
 }
 
-CDxrSweep ReadSweep(IGsmDxrAmplPhaseData& data)
+CDxrSweep ReadSweep(IGsmDxrAmplPhaseData& given)
 {
-    const auto held = HoldIfOurs(&data);
+    const CHeld data(given);
     CDxrSweep sweep;
-    const LONG count = ReadProperty(data, &IGsmDxrAmplPhaseData::get_Count, kUnit.Here());
+    const LONG count = data.Read(&IGsmDxrAmplPhaseData::get_Count, kUnit.Here());
     for (LONG k = 1; k <= count; ++k) {
-        const auto point = Require<IGsmDxrAmplPhase>([&](auto out) { return data.get_Item(k, out); }, kUnit.Here());
+        const auto point = Require<IGsmDxrAmplPhase>([&](auto out) { return data->get_Item(k, out); }, kUnit.Here());
         sweep.controlVoltages.push_back(
             ReadProperty(*point.Get(), &IGsmDxrAmplPhase::get_ControlVoltage, kUnit.Here()));
         sweep.amplitudes.push_back(ReadProperty(*point.Get(), &IGsmDxrAmplPhase::get_Amplitude, kUnit.Here()));
@@ -60,21 +60,21 @@ CDxrSweep ReadSweep(IGsmDxrAmplPhaseData& data)
 }
 
 // Taken from the caller's arrays, which have to hold what they are for.
-std::vector<double> ReadTargetLevels(IGsmDxrCalculationParameters& parameters)
+std::vector<double> ReadTargetLevels(const CHeld<IGsmDxrCalculationParameters>& parameters)
 {
     SAFEARRAY* levels = nullptr;
-    CheckHr(parameters.get_TargetPowerLevels(&levels), kUnit.Here());
+    CheckHr(CallOut([&] { return parameters->get_TargetPowerLevels(&levels); }), kUnit.Here());
     const SafeArrayPtr owner(levels);
     auto values = ReadDoubles(levels);
     Verify(values.has_value(), GSMRF_E_DXR_TARGET_LEVELS, kUnit.Here());
     return std::move(*values);
 }
 
-std::vector<std::int32_t> ReadReadings(IGsmDxrTxAdcValues& readings, LONG paMode)
+std::vector<std::int32_t> ReadReadings(IGsmDxrTxAdcValues& given, LONG paMode)
 {
-    const auto held = HoldIfOurs(&readings);
+    const CHeld readings(given);
     SAFEARRAY* values = nullptr;
-    CheckHr(readings.get_Values(paMode, &values), kUnit.Here());
+    CheckHr(CallOut([&] { return readings->get_Values(paMode, &values); }), kUnit.Here());
     const SafeArrayPtr owner(values);
     auto list = ReadLongs(values);
     Verify(list.has_value(), E_INVALIDARG, kUnit.Here());
@@ -84,22 +84,32 @@ std::vector<std::int32_t> ReadReadings(IGsmDxrTxAdcValues& readings, LONG paMode
 // GetAmAmTable, SetAmAmTable and their AM/PM twins.
 using TableAccess = HRESULT (STDMETHODCALLTYPE IGsmDxrTxTuningResults::*)(LONG, LONG, SAFEARRAY**);
 
-void StoreTable(IGsmDxrTxTuningResults& results, TableAccess setter, LONG position, LONG paMode,
+void StoreTable(const CHeld<IGsmDxrTxTuningResults>& results, TableAccess setter, LONG position, LONG paMode,
                 const std::vector<std::int32_t>& codes)
 {
     const SafeArrayPtr array = NewArray(std::span<const std::int32_t>(codes));
     SAFEARRAY* passed = array.get();
-    CheckHr((results.*setter)(position, paMode, &passed), kUnit.Here());
+    CheckHr(((*results).*setter)(position, paMode, &passed), kUnit.Here());
+}
+
+// Written whole, for a reader on another thread.
+void StoreResults(const CHeld<IGsmDxrTxTuningResults>& results, LONG position, const CDxrCalculationInput& input,
+                  const CDxrTables& tables, IGsmDxrPowerLevels* levels)
+{
+    StoreTable(results, &IGsmDxrTxTuningResults::SetAmAmTable, position, input.paMode, tables.amAm);
+    StoreTable(results, &IGsmDxrTxTuningResults::SetAmPmTable, position, input.paMode, tables.amPm);
+    CheckHr(results->SetPowerLevels(position, input.paMode, levels), kUnit.Here());
+    CheckHr(results->SetPaModeSwitchLevel(position, input.switchLevel), kUnit.Here());
 }
 
 // A key without a table answers E_FAIL.
-CDxrTableSet ReadTables(IGsmDxrTxTuningResults& results, TableAccess getter)
+CDxrTableSet ReadTables(const CHeld<IGsmDxrTxTuningResults>& results, TableAccess getter)
 {
     CDxrTableSet tables;
     for (LONG position = 0; position < static_cast<LONG>(kDxrPositions); ++position) {
         for (LONG paMode = 0; paMode < static_cast<LONG>(kDxrPaModes); ++paMode) {
             SAFEARRAY* table = nullptr;
-            const HRESULT hr = (results.*getter)(position, paMode, &table);
+            const HRESULT hr = CallOut([&] { return ((*results).*getter)(position, paMode, &table); });
             const SafeArrayPtr owner(SUCCEEDED(hr) ? table : nullptr);
             if (hr == E_FAIL)
                 continue;
@@ -112,10 +122,10 @@ CDxrTableSet ReadTables(IGsmDxrTxTuningResults& results, TableAccess getter)
     return tables;
 }
 
-std::vector<CDxrPowerLevel> ReadPowerLevels(IGsmDxrTxTuningResults& results, LONG position, LONG paMode)
+std::vector<CDxrPowerLevel> ReadPowerLevels(const CHeld<IGsmDxrTxTuningResults>& results, LONG position, LONG paMode)
 {
     const auto levels = Require<IGsmDxrPowerLevels>(
-        [&](auto out) { return results.GetPowerLevels(position, paMode, out); }, kUnit.Here());
+        [&](auto out) { return results->GetPowerLevels(position, paMode, out); }, kUnit.Here());
     std::vector<CDxrPowerLevel> list;
     const LONG count = ReadProperty(*levels.Get(), &IGsmDxrPowerLevels::get_Count, kUnit.Here());
     for (LONG k = 1; k <= count; ++k) {
@@ -204,11 +214,11 @@ STDMETHODIMP CGsmDxrTxTuning::MeasureTxAdcValues(IGsmDxrTxTuningParameters* para
         {
             // Parameters of ours are read under their lock, so that another thread's changes come wholly before or
             // wholly after.
-            const auto held = HoldIfOurs(parameters);
-            const LONG band = ReadProperty(*parameters, &IGsmDxrTxTuningParameters::get_Band, kUnit.Here());
+            const CHeld held(*parameters);
+            const LONG band = held.Read(&IGsmDxrTxTuningParameters::get_Band, kUnit.Here());
             if (FindBand(band) == nullptr)
                 return Error(GSMRF_E_DXR_BAND);
-            settings = ReadAdcSettings(*parameters, band);
+            settings = ReadAdcSettings(held, band);
         }
 
         CKplMessage request(Log());
@@ -257,13 +267,11 @@ STDMETHODIMP CGsmDxrTxTuning::Calculate(LONG position, IGsmDxrAmplPhaseData* swe
         if (points > kDxrMostSweepPoints)
             return Error(GSMRF_E_DXR_SWEEP_POINTS, {points});
         {
-            const auto held = HoldIfOurs(parameters);
-            input.paMode = ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_PaMode, kUnit.Here());
-            input.switchLevel =
-                ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_PaModeSwitchLevel, kUnit.Here());
-            input.feedbackScale =
-                ReadProperty(*parameters, &IGsmDxrCalculationParameters::get_FeedbackScale, kUnit.Here());
-            input.targetLevels = ReadTargetLevels(*parameters);
+            const CHeld held(*parameters);
+            input.paMode = held.Read(&IGsmDxrCalculationParameters::get_PaMode, kUnit.Here());
+            input.switchLevel = held.Read(&IGsmDxrCalculationParameters::get_PaModeSwitchLevel, kUnit.Here());
+            input.feedbackScale = held.Read(&IGsmDxrCalculationParameters::get_FeedbackScale, kUnit.Here());
+            input.targetLevels = ReadTargetLevels(held);
         }
         input.readings = ReadReadings(*readings, input.paMode);
         input.band = m_band;
@@ -276,12 +284,7 @@ STDMETHODIMP CGsmDxrTxTuning::Calculate(LONG position, IGsmDxrAmplPhaseData* swe
         CheckHr(CreateInstance(levels), kUnit.Here());
         for (const CDxrPowerLevel& level : tables.powerLevels)
             levels->Append(level);
-        // Written whole, for a reader on another thread.
-        const auto held = HoldIfOurs(results);
-        StoreTable(*results, &IGsmDxrTxTuningResults::SetAmAmTable, position, input.paMode, tables.amAm);
-        StoreTable(*results, &IGsmDxrTxTuningResults::SetAmPmTable, position, input.paMode, tables.amPm);
-        CheckHr(results->SetPowerLevels(position, input.paMode, levels.Get()), kUnit.Here());
-        CheckHr(results->SetPaModeSwitchLevel(position, input.switchLevel), kUnit.Here());
+        StoreResults(CHeld(*results), position, input, tables, levels.Get());
         return S_OK;
     });
 }
@@ -292,20 +295,22 @@ STDMETHODIMP CGsmDxrTxTuning::WriteTuningTables(IGsmDxrTxTuningResults* results)
         Verify(results != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
         // Everything is read and checked before the first record is written, under the results' lock where they are
         // ours, so that another thread's changes come wholly before or wholly after.
-        auto held = HoldIfOurs(results);
-        const CDxrBandRecords* records =
-            FindDxrBandRecords(ReadProperty(*results, &IGsmDxrTxTuningResults::get_Band, kUnit.Here()));
-        if (records == nullptr)
-            return Error(GSMRF_E_DXR_BAND);
-
+        const CDxrBandRecords* records = nullptr;
         CDxrLevelSet levels;
-        for (LONG position = 0; position < static_cast<LONG>(kDxrPositions); ++position) {
-            for (LONG paMode = 0; paMode < static_cast<LONG>(kDxrPaModes); ++paMode)
-                levels[position][paMode] = ReadPowerLevels(*results, position, paMode);
+        CDxrTableSet amAm;
+        CDxrTableSet amPm;
+        {
+            const CHeld held(*results);
+            records = FindDxrBandRecords(held.Read(&IGsmDxrTxTuningResults::get_Band, kUnit.Here()));
+            if (records == nullptr)
+                return Error(GSMRF_E_DXR_BAND);
+            for (LONG position = 0; position < static_cast<LONG>(kDxrPositions); ++position) {
+                for (LONG paMode = 0; paMode < static_cast<LONG>(kDxrPaModes); ++paMode)
+                    levels[position][paMode] = ReadPowerLevels(held, position, paMode);
+            }
+            amAm = ReadTables(held, &IGsmDxrTxTuningResults::GetAmAmTable);
+            amPm = ReadTables(held, &IGsmDxrTxTuningResults::GetAmPmTable);
         }
-        const CDxrTableSet amAm = ReadTables(*results, &IGsmDxrTxTuningResults::GetAmAmTable);
-        const CDxrTableSet amPm = ReadTables(*results, &IGsmDxrTxTuningResults::GetAmPmTable);
-        held = {};
         Verify(FitsDxrTableRecord(amAm) && FitsDxrTableRecord(amPm) && FitsDxrPowerLevelRecord(levels), E_INVALIDARG,
                kUnit.Here());
         try {
@@ -325,13 +330,12 @@ STDMETHODIMP CGsmDxrTxTuning::WriteCommonTxData(IGsmDxrCommonTxData* data)
         Verify(data != nullptr, GSMRF_E_DXR_NULL_POINTER, kUnit.Here());
         CDxrCommonTxData common{};
         {
-            const auto held = HoldIfOurs(data);
+            const CHeld held(*data);
             for (std::size_t key = 0; key < common.words.size(); ++key)
-                common.words[key] =
-                    ReadProperty(*data, &IGsmDxrCommonTxData::GetWord, static_cast<LONG>(key), kUnit.Here());
-            common.bytes = {ReadProperty(*data, &IGsmDxrCommonTxData::get_Byte1, kUnit.Here()),
-                            ReadProperty(*data, &IGsmDxrCommonTxData::get_Byte2, kUnit.Here()),
-                            ReadProperty(*data, &IGsmDxrCommonTxData::get_Byte3, kUnit.Here())};
+                common.words[key] = held.Read(&IGsmDxrCommonTxData::GetWord, static_cast<LONG>(key), kUnit.Here());
+            common.bytes = {held.Read(&IGsmDxrCommonTxData::get_Byte1, kUnit.Here()),
+                            held.Read(&IGsmDxrCommonTxData::get_Byte2, kUnit.Here()),
+                            held.Read(&IGsmDxrCommonTxData::get_Byte3, kUnit.Here())};
         }
         try {
             WriteRecord(kDxrCommonTxRecord, PackDxrCommonTxRecord(common));
