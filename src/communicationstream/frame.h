@@ -64,6 +64,25 @@ constexpr std::uint32_t HiWord(std::uint32_t value)
     return value >> 16;
 }
 
+// The phone's 16-bit words are big-endian, in its replies and its records alike. The reader takes the two bytes at
+// `offset`, which the caller has made sure are there; the writers keep the lowest 16 bits of `word`.
+constexpr std::uint16_t ReadBigEndianWord(ByteView bytes, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(MakeWord(bytes[offset], bytes[offset + 1]));
+}
+
+inline void PlaceBigEndianWord(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t word)
+{
+    bytes[offset] = static_cast<std::uint8_t>(LoByte(HiByte(word)));
+    bytes[offset + 1] = static_cast<std::uint8_t>(LoByte(word));
+}
+
+inline void AppendBigEndianWord(Bytes& bytes, std::uint32_t word)
+{
+    bytes.push_back(static_cast<std::uint8_t>(LoByte(HiByte(word))));
+    bytes.push_back(static_cast<std::uint8_t>(LoByte(word)));
+}
+
 // For error texts: the first hundred bytes as "01,ab,...".
 std::string DumpMessageBytes(ByteView frame);
 

@@ -192,7 +192,7 @@ void CGsmRfControl::ReadDefaultAfc()
     try {
         const Bytes bytes = memory.ReadRecord(kAfcPlace.size);
         CheckHr(bytes.size() >= 2 ? S_OK : GSMRF_E_PERM_READ, kUnit.Here());
-        settle(true, static_cast<std::int16_t>(MakeWord(bytes[0], bytes[1])));
+        settle(true, static_cast<std::int16_t>(ReadBigEndianWord(bytes, 0)));
     } catch (const Oxv::CHrException&) {
         settle(false, 0);
     } catch (...) {

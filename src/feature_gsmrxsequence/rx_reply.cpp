@@ -69,11 +69,6 @@ constexpr CBandFrequencies kFrequencies[] = {{6, 4218}, {0, 4675}, {1, 8514}, {2
 constexpr std::uint32_t kLastPrimaryChannel = 243;
 constexpr std::uint32_t kExtendedWrap = 1024;
 
-std::uint32_t WordAt(ByteView frame, std::size_t offset)
-{
-    return MakeWord(frame[offset], frame[offset + 1]);
-}
-
 void CheckLength(ByteView frame, std::size_t length)
 {
     if (frame.size() < length)
@@ -134,16 +129,16 @@ CRxReply ReadRxReply(const CRxChip& chip, ByteView frame, std::size_t bandIndex)
     CheckLength(frame, chip.isReplyChecked ? chip.replyLength : kShortestFailure);
 
     CRxReply reply;
-    reply.failedStep = chip.isStepAWord ? WordAt(frame, kStepAt) : frame[kStepAt + 1];
+    reply.failedStep = chip.isStepAWord ? ReadBigEndianWord(frame, kStepAt) : frame[kStepAt + 1];
     if (reply.failedStep != 0) {
-        reply.status = WordAt(frame, kStatusAt);
+        reply.status = ReadBigEndianWord(frame, kStatusAt);
         return reply;
     }
 
     CheckLength(frame, chip.replyLength);
     const bool hasAfc = chip.afcDoneAt != CRxChip::kNowhere && frame[chip.afcDoneAt] != 0;
     if (hasAfc && chip.afcFedBackAt != CRxChip::kNowhere)
-        reply.measuredAfc = static_cast<std::int16_t>(WordAt(frame, chip.afcFedBackAt));
+        reply.measuredAfc = static_cast<std::int16_t>(ReadBigEndianWord(frame, chip.afcFedBackAt));
     if (bandIndex >= kRxBandCount)
         return reply;
 
@@ -152,8 +147,8 @@ CRxReply ReadRxReply(const CRxChip& chip, ByteView frame, std::size_t bandIndex)
             continue;
         const std::int32_t first = RxIdFor(field.id, field.bandStep, bandIndex);
         for (std::size_t i = 0; i < field.count; ++i)
-            reply.values.push_back(
-                {first + static_cast<std::int32_t>(i), ValueOf(field.word, WordAt(frame, field.offset + 2 * i))});
+            reply.values.push_back({first + static_cast<std::int32_t>(i),
+                                    ValueOf(field.word, ReadBigEndianWord(frame, field.offset + 2 * i))});
     }
     return reply;
 }

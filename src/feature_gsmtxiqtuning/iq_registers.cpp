@@ -60,23 +60,6 @@ double PhaseAngle(double degrees)
     return (Clamp(degrees, kLowestPhase, kHighestPhase) - kNeutralPhase) * kRadiansPerDegree;
 }
 
-void PlaceWord(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t word)
-{
-    bytes[offset] = static_cast<std::uint8_t>(HiByte(word));
-    bytes[offset + 1] = static_cast<std::uint8_t>(LoByte(word));
-}
-
-void AppendWord(Bytes& bytes, std::uint32_t word)
-{
-    bytes.push_back(static_cast<std::uint8_t>(LoByte(HiByte(word))));
-    bytes.push_back(static_cast<std::uint8_t>(LoByte(word)));
-}
-
-std::uint16_t WordAt(ByteView bytes, std::size_t offset)
-{
-    return static_cast<std::uint16_t>(MakeWord(bytes[offset], bytes[offset + 1]));
-}
-
 } // namespace
 
 bool CIqSettings::IsFinite() const
@@ -124,21 +107,21 @@ double RegisterToDcOffset(std::uint16_t dcOffset)
 
 void PlaceRegisters(std::span<std::uint8_t> record, const CIqSettings& settings)
 {
-    PlaceWord(record, kIqDcIAt, DcOffsetToRegister(settings.dcOffsetI));
-    PlaceWord(record, kIqDcQAt, DcOffsetToRegister(settings.dcOffsetQ));
-    PlaceWord(record, kIqAmplitudeAt, AmplitudeToRegister(settings.amplitudeDiff));
-    PlaceWord(record, kIqSecantAt, PhaseToSecantRegister(settings.phaseDiff));
-    PlaceWord(record, kIqTangentAt, PhaseToTangentRegister(settings.phaseDiff));
+    PlaceBigEndianWord(record, kIqDcIAt, DcOffsetToRegister(settings.dcOffsetI));
+    PlaceBigEndianWord(record, kIqDcQAt, DcOffsetToRegister(settings.dcOffsetQ));
+    PlaceBigEndianWord(record, kIqAmplitudeAt, AmplitudeToRegister(settings.amplitudeDiff));
+    PlaceBigEndianWord(record, kIqSecantAt, PhaseToSecantRegister(settings.phaseDiff));
+    PlaceBigEndianWord(record, kIqTangentAt, PhaseToTangentRegister(settings.phaseDiff));
 }
 
 CIqSettings ReadRegisters(ByteView record)
 {
     if (record.size() < kIqBlockSize)
         return {0, 0, 0, 0};
-    return {.amplitudeDiff = RegisterToAmplitude(WordAt(record, kIqAmplitudeAt)),
-            .phaseDiff = RegisterToPhase(WordAt(record, kIqTangentAt)),
-            .dcOffsetI = RegisterToDcOffset(WordAt(record, kIqDcIAt)),
-            .dcOffsetQ = RegisterToDcOffset(WordAt(record, kIqDcQAt))};
+    return {.amplitudeDiff = RegisterToAmplitude(ReadBigEndianWord(record, kIqAmplitudeAt)),
+            .phaseDiff = RegisterToPhase(ReadBigEndianWord(record, kIqTangentAt)),
+            .dcOffsetI = RegisterToDcOffset(ReadBigEndianWord(record, kIqDcIAt)),
+            .dcOffsetQ = RegisterToDcOffset(ReadBigEndianWord(record, kIqDcQAt))};
 }
 
 std::optional<std::uint32_t> FindTxRecord(std::int32_t band)
@@ -166,27 +149,27 @@ Bytes IqModulatorTuningMessage(const CIqTuningRequest& request, std::span<const 
     const CIqSettings& settings = request.settings;
     Bytes message = {kIqModulatorTuning, static_cast<std::uint8_t>(LoByte(request.tuningType)),
                      static_cast<std::uint8_t>(LoByte(request.parameterByte))};
-    AppendWord(message, AmplitudeToRegister(settings.amplitudeDiff));
-    AppendWord(message, PhaseToSecantRegister(settings.phaseDiff));
-    AppendWord(message, PhaseToTangentRegister(settings.phaseDiff));
-    AppendWord(message, DcOffsetToRegister(settings.dcOffsetI));
-    AppendWord(message, DcOffsetToRegister(settings.dcOffsetQ));
+    AppendBigEndianWord(message, AmplitudeToRegister(settings.amplitudeDiff));
+    AppendBigEndianWord(message, PhaseToSecantRegister(settings.phaseDiff));
+    AppendBigEndianWord(message, PhaseToTangentRegister(settings.phaseDiff));
+    AppendBigEndianWord(message, DcOffsetToRegister(settings.dcOffsetI));
+    AppendBigEndianWord(message, DcOffsetToRegister(settings.dcOffsetQ));
     message.push_back(static_cast<std::uint8_t>(values.size()));
     message.push_back(static_cast<std::uint8_t>(LoByte(request.controlByte)));
-    AppendWord(message, static_cast<std::uint32_t>(request.parameterWord));
+    AppendBigEndianWord(message, static_cast<std::uint32_t>(request.parameterWord));
 
     for (const double value : values) {
         switch (request.tuningType) {
         case kDcOffsetI:
         case kDcOffsetQ:
-            AppendWord(message, DcOffsetToRegister(value));
+            AppendBigEndianWord(message, DcOffsetToRegister(value));
             break;
         case kAmplitude:
-            AppendWord(message, AmplitudeToRegister(value));
+            AppendBigEndianWord(message, AmplitudeToRegister(value));
             break;
         case kPhase:
-            AppendWord(message, PhaseToSecantRegister(value));
-            AppendWord(message, PhaseToTangentRegister(value));
+            AppendBigEndianWord(message, PhaseToSecantRegister(value));
+            AppendBigEndianWord(message, PhaseToTangentRegister(value));
             break;
         default:
             break;

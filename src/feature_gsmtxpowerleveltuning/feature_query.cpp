@@ -24,7 +24,7 @@ bool IsGsmFeatureSupported(ByteView reply, CSourceUnit unit)
     if (byteAt(kStatusAt) != 0)
         return false;
     Verify(byteAt(kBlockCountAt) == 1, GSMRF_E_TXPOWER_FEATURE_BLOCKS, unit.Here());
-    Verify((byteAt(kBlockIdAt) << 8 | byteAt(kBlockIdAt + 1)) == kGsmFeatureBlock, SERVER_E_UNKNOWN_SUB_BLOCK,
-           unit.Here());
+    byteAt(kBlockIdAt + 1); // the word's second byte, and so its first, is there
+    Verify(ReadBigEndianWord(reply, kBlockIdAt) == kGsmFeatureBlock, SERVER_E_UNKNOWN_SUB_BLOCK, unit.Here());
     return (byteAt(kFeaturesEnd - 1) & kFeatureBit) != 0;
 }

@@ -20,17 +20,10 @@ constexpr const char* kPaModeNames[kDxrPaModes] = {"PaModeLow", "PaModeHigh"};
 
 constexpr std::size_t kTableBytes = kDxrAmAmCodes * 2;
 
-void AppendWord(Bytes& bytes, std::int32_t value)
-{
-    const auto bits = static_cast<std::uint32_t>(value);
-    bytes.push_back(static_cast<std::uint8_t>(HiByte(bits)));
-    bytes.push_back(static_cast<std::uint8_t>(LoByte(bits)));
-}
-
 void AppendWords(Bytes& bytes, std::span<const std::int32_t> words)
 {
     for (const std::int32_t word : words)
-        AppendWord(bytes, word);
+        AppendBigEndianWord(bytes, static_cast<std::uint32_t>(word));
 }
 
 // The power scale, then the high half of the AM offset.
