@@ -949,8 +949,8 @@ std::function<Patch(std::set<LONG>)> AfcRead()
     };
 }
 
-// The record after `outer`, with `other` made at its n-th call out (0: not at all; -1: wholly after), from inside or
-// from a second thread; and what each reported.
+// The records after `outer`, with `other` made at its n-th call out (0: not at all; -1: wholly after; -2: wholly
+// before), from inside or from a second thread; and what each reported.
 struct CPatched {
     HRESULT outer = E_FAIL;
     HRESULT other = E_FAIL;
@@ -979,14 +979,17 @@ CPatched RunPatches(CLoadedDll& dll, const Patch& outer, const Patch& other, int
             else
                 thread.emplace().Start([&] { patched.other = second(); });
         });
+        if (n == -2)
+            patched.other = second();
         patched.outer = first();
         patched.callOuts = host.Ledger().CallOuts();
         host.Ledger().AtCallOut(0, {});
         if (n < 0)
             patched.other = second();
         thread.reset();
-        patched.record = ToHex(host.Phone().Memory().GetRecords().at({1, 2})) + " / " +
-                         ToHex(host.Phone().Memory().GetRecords().at({1, 0}));
+        const auto records = host.Phone().Memory().GetRecords();
+        for (const std::uint32_t record : {2, 0})
+            patched.record += ToHex(records.at({1, record})) + " / ";
     }
     root.Reset();
     EXPECT_TRUE(host.HasEverythingBack());
@@ -1000,18 +1003,24 @@ TEST(OneRecord, KeepsBothChangesOfTwoFeaturesThatPatchIt)
         const char* what;
         Patch outer;
         Patch other;
-    } pairs[] = {{"IQ settings, and Tx power levels meanwhile", IqPatch(), TxPowerPatch()},
-                 {"Tx power levels, and IQ settings meanwhile", TxPowerPatch(), IqPatch()},
+        bool isOtherAWrite;
+    } pairs[] = {{"IQ settings, and Tx power levels meanwhile", IqPatch(), TxPowerPatch(), true},
+                 {"Tx power levels, and IQ settings meanwhile", TxPowerPatch(), IqPatch(), true},
                  // The read changes nothing; it reads the AFC stored before or after, never a record half written.
-                 {"Rx values, and the stored AFC read meanwhile", RxPatch(), AfcRead()({-200, -300})}};
-    for (const auto& [what, outer, other] : pairs) {
+                 {"Rx values, and the stored AFC read meanwhile", RxPatch(), AfcRead()({-200, -300}), false}};
+    for (const auto& [what, outer, other, isOtherAWrite] : pairs) {
         SCOPED_TRACE(what);
         const CWatchdog watchdog(std::chrono::seconds(60), what);
         const CPatched alone = RunPatches(
             dll, outer, [](auto&) { return [] { return S_FALSE; }; }, 0, true);
         const CPatched both = RunPatches(dll, outer, other, -1, true);
+        const CPatched otherFirst = RunPatches(dll, outer, other, -2, true);
         ASSERT_HR(both.outer, S_OK);
         ASSERT_HR(both.other, S_OK);
+        ASSERT_HR(otherFirst.outer, S_OK);
+        if (isOtherAWrite) {
+            EXPECT_NE(both.record, alone.record) << "the other write changes the record";
+        }
         for (const bool isInside : {true, false}) {
             for (int n = 1; n <= alone.callOuts; ++n) {
                 SCOPED_TRACE((isInside ? "called back at call out " : "second thread at call out ") +
@@ -1020,7 +1029,11 @@ TEST(OneRecord, KeepsBothChangesOfTwoFeaturesThatPatchIt)
                 EXPECT_HR(patched.outer, S_OK);
                 // A call back into the records that this thread holds is refused and changes nothing.
                 EXPECT_THAT(patched.other, AnyOf(Eq(S_OK), Eq(kInUseOnThisThread)));
-                EXPECT_EQ(patched.record, patched.other == S_OK ? both.record : alone.record);
+                if (patched.other == S_OK) {
+                    EXPECT_THAT(patched.record, AnyOf(Eq(both.record), Eq(otherFirst.record)));
+                } else {
+                    EXPECT_EQ(patched.record, alone.record);
+                }
             }
         }
     }
