@@ -57,12 +57,10 @@ std::vector<CBurst> ReadBursts(const CHeld<IGsmMultiSlotBursts>& bursts)
     return read;
 }
 
-CFrameRead ReadFrame(IGsmMultiSlotBursts* bursts)
+CFrameRead ReadFrame(const CHeld<IGsmMultiSlotBursts>& bursts)
 {
-    Verify(bursts != nullptr, GSMRF_E_MULTISLOT_NULL_POINTER, kUnit.At(287));
-    const CHeld held(*bursts);
-    CGTestMultiSlotRfControlReq request = MakeRequest(held);
-    return {std::move(request), CReadAhead([&held] { return ReadBursts(held); })};
+    CGTestMultiSlotRfControlReq request = MakeRequest(bursts);
+    return {std::move(request), CReadAhead([&bursts] { return ReadBursts(bursts); })};
 }
 
 void AddBurst(CGTestMultiSlotRfControlReq& request, CBurst burst)
@@ -78,7 +76,10 @@ void AddBurst(CGTestMultiSlotRfControlReq& request, CBurst burst)
 STDMETHODIMP CGsmMultiSlot::SendBursts(IGsmMultiSlotBursts* bursts)
 {
     return ComCall("CGsmMultiSlot::SendBursts", Log(), [&] {
-        CReadAhead frame([bursts] { return ReadFrame(bursts); });
+        CReadAhead frame([&] {
+            Verify(bursts != nullptr, GSMRF_E_MULTISLOT_NULL_POINTER, kUnit.At(287));
+            return ReadFrame(CHeld(*bursts));
+        });
         DemandAccess(kUnit.At(285));
         Verify(bursts != nullptr, GSMRF_E_MULTISLOT_NULL_POINTER, kUnit.At(287));
         auto [request, given] = frame.Take();

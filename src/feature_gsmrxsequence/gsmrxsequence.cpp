@@ -309,7 +309,10 @@ HRESULT CRxSequence::Store(IDoubleValues* values, bool isSigned)
         if (m_chip.stored.empty())
             return Error(GSMRF_E_RX_NOT_SUPPORTED);
         const LONG band = m_band;
-        CReadAhead read([&] { return values != nullptr ? ReadStoredValues(CHeld(*values)) : CStoredValues{}; });
+        CReadAhead read([&] {
+            Verify(values != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
+            return ReadStoredValues(CHeld(*values));
+        });
         DemandAccess(Unit().Here());
         Verify(values != nullptr, GSMRF_E_RX_NULL_POINTER, Unit().Here());
         const CStoredValues given = read.Take();

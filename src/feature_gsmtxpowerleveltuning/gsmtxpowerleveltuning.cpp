@@ -44,10 +44,8 @@ void AddCoefficient(IDoubleValues& values, LONG id, double value, CLocation loca
 
 // The whole sequence, read under its lock where it is ours, so that another thread's changes come wholly before or
 // wholly after.
-CTestTxPwrSequence MakeSequenceRequest(IGsmTxSequence* sequence, const CSourceUnit& unit)
+CTestTxPwrSequence MakeSequenceRequest(const CHeld<IGsmTxSequence>& in, const CSourceUnit& unit)
 {
-    Verify(sequence != nullptr, GSMRF_E_TX_NULL_POINTER, unit.At(261));
-    const CHeld in(*sequence);
     const LONG band = in.Read(&IGsmTxSequence::get_Band, unit.At(270));
     const LONG edge = in.Read(&IGsmTxSequence::get_Edge, unit.At(271));
     const LONG selection = in.Read(&IGsmTxSequence::get_Selection, unit.At(298));
@@ -199,7 +197,10 @@ STDMETHODIMP CTxPowerLevelTuning::Write(IDoubleValues* values)
 STDMETHODIMP CTxPowerLevelTuning::Send(IGsmTxSequence* sequence)
 {
     return ComCall(Trace("Send"), Log(), GSMRF_E_TXPOWER_SEND, [&] {
-        CReadAhead request([&] { return MakeSequenceRequest(sequence, m_identity.unit); });
+        CReadAhead request([&] {
+            Verify(sequence != nullptr, GSMRF_E_TX_NULL_POINTER, At(261));
+            return MakeSequenceRequest(CHeld(*sequence), m_identity.unit);
+        });
         DemandAccess(At(258));
         Verify(sequence != nullptr, GSMRF_E_TX_NULL_POINTER, At(261));
         // The sequence starts from a quiet transmitter. Whether it could be switched off is not looked at.
