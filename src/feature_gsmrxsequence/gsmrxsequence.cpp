@@ -280,14 +280,18 @@ STDMETHODIMP CRxSequence::WaitForTuningResults(LONG milliseconds, IDoubleValues*
         SetReceiveTimeOut(milliseconds);
         const auto stream = GetDefaultStream();
         CRxReplyMessage reply(m_chip, Log());
+        const auto logged = [&](const Oxv::CHrException& failure) {
+            if (m_chip.logsWaitFailure && IsLogged(ELogLevel::Trace))
+                LogText(Log(), ("Error description: " + failure.GetText()).c_str());
+            return failure.GetHr();
+        };
         const auto wait = [&] {
-            try {
-                CheckHr(stream->Wait(reply), Unit().Here());
-            } catch (const Oxv::CHrException& failure) {
-                if (m_chip.logsWaitFailure && IsLogged(ELogLevel::Trace))
-                    LogText(Log(), ("Error description: " + failure.GetText()).c_str());
-                throw;
-            }
+            CheckHr(UnlockedCall(Log(), CFailureAnswer(logged),
+                                 [&] {
+                                     CheckHr(stream->Wait(reply), Unit().Here());
+                                     return S_OK;
+                                 }),
+                    Unit().Here());
         };
 
         wait();
@@ -460,7 +464,7 @@ CRxSequence::CStoredValues CRxSequence::ReadStoredValues(const CHeld<IDoubleValu
 // Every value is checked before the first is stored.
 HRESULT CRxSequence::AddTuningValuesToCollection(const CStoredValues& source, IDoubleValues& target, bool isSigned)
 {
-    return ComCall(NameOf("::AddTuningValuesToCollection"), Log(), [&] {
+    return UnlockedCall(NameOf("::AddTuningValuesToCollection"), Log(), [&] {
         for (std::size_t i = 0; i < source.given.values.size(); ++i) {
             const auto& [id, value, name] = source.given.values[i];
             const CRxStoreRun* run = FindStoreRun(m_chip, id);

@@ -130,7 +130,7 @@ STDMETHODIMP CGsmTxIqSelfTuning::Tune(IGsmTxIqSelfTuningParameters* parameters, 
         CheckHr(results->QueryInterface(IID_PPV_ARGS(result)), kUnit.Here());
 
         HRESULT status = 0;
-        const HRESULT parsed = ComCall(Log(), GSMRF_E_SELF_UNEXPECTED, [&] {
+        const HRESULT parsed = UnlockedCall(Log(), GSMRF_E_SELF_UNEXPECTED, [&] {
             status = ParseSelfTuningResults(reply, *results.Get());
             return S_OK;
         });

@@ -110,15 +110,19 @@ STDMETHODIMP CGsmTxIqTuning::ReadModulatorParams(LONG band, IGsmTxIqModulatorPar
         Verify(params != nullptr, GSMRF_E_IQ_ARGUMENT, kUnit.Here());
         const std::uint32_t record = TxRecordOf(band);
 
-        Bytes content;
-        try {
-            const CRecordsLock::CHeld held(GetRecords(), kUnit.Here());
-            CPermanentMemory memory(*this, Log(), held);
-            content = ReadWholeRecord(memory, record);
-        } catch (const Oxv::CHrException& failure) {
+        const auto unread = [&](const Oxv::CHrException& failure) {
             LogFailure(Log(), CPermanentMemory::kFailureHeading, failure);
             return Error(GSMRF_E_IQ_FAILED);
-        }
+        };
+        Bytes content;
+        CheckHr(UnlockedCall(Log(), CFailureAnswer(unread),
+                             [&] {
+                                 const CRecordsLock::CHeld held(GetRecords(), kUnit.Here());
+                                 CPermanentMemory memory(*this, Log(), held);
+                                 content = ReadWholeRecord(memory, record);
+                                 return S_OK;
+                             }),
+                kUnit.Here());
 
         ComPtr<IGsmTxIqModulatorParams> read;
         CheckHr(CreateObject<CGsmTxIqModulatorParams>(read.GetAddressOf()), kUnit.Here());
@@ -137,28 +141,34 @@ STDMETHODIMP CGsmTxIqTuning::WriteModulatorParams(LONG band, IGsmTxIqModulatorPa
         const std::uint32_t record = TxRecordOf(band);
         const CIqSettings settings = FetchSettings(CHeld(*params), kRecordOrder);
 
-        try {
+        // Only a record that is there is changed: the phone's own software makes them.
+        const auto absent = [&](const Oxv::CHrException&) { return Error(GSMRF_E_PERM_READ); };
+        const auto unwritten = [&](const Oxv::CHrException& failure) {
+            if (failure.GetHr() == kNoReply)
+                return WithoutErrorInfo(GSMRF_E_IQ_FAILED);
+            return LogFailure(Log(), CPermanentMemory::kFailureHeading, failure);
+        };
+        const HRESULT written = UnlockedCall(Log(), CFailureAnswer(unwritten), [&] {
             // Read, patched and written back under the one lock of the records, which the Tx power levels, stored
             // in the same record, are written under too.
             const CRecordsLock::CHeld held(GetRecords(), kUnit.Here());
             CPermanentMemory memory(*this, Log(), held);
             Bytes content;
-            try {
-                content = ReadWholeRecord(memory, record);
-            } catch (const Oxv::CHrException&) {
-                // Only a record that is there is changed: the phone's own software makes them.
-                ThrowHr(Error(GSMRF_E_PERM_READ), kUnit.Here());
-            }
+            CheckHr(UnlockedCall(Log(), CFailureAnswer(absent),
+                                 [&] {
+                                     content = ReadWholeRecord(memory, record);
+                                     return S_OK;
+                                 }),
+                    kUnit.Here());
             if (content.size() < kIqBlockSize)
                 ThrowHr(Error(GSMRF_E_PERM_READ), kUnit.Here());
 
             PlaceRegisters(content, settings);
             memory.WriteRecord(content);
-        } catch (const Oxv::CHrException& failure) {
-            if (failure.GetHr() == kNoReply)
-                return WithoutErrorInfo(GSMRF_E_IQ_FAILED);
-            return LogFailure(Log(), CPermanentMemory::kFailureHeading, failure);
-        }
+            return S_OK;
+        });
+        if (FAILED(written))
+            return written;
 
         // The DSP goes on with the values that it has until it is told to read them again.
         CTestTuningValsRead reload;
@@ -186,17 +196,18 @@ STDMETHODIMP CGsmTxIqTuning::StartTuning(LONG tuningType, LONG parameterByte, LO
         // The tuning starts from silence.
         StopTuning();
 
-        CTestIqModulatorTuningResp reply;
-        try {
-            CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.Here());
-        } catch (const Oxv::CHrException& failure) {
-            // With control byte 0 the DSP keeps transmitting and does not answer.
+        // With control byte 0 the DSP keeps transmitting and does not answer.
+        const auto unanswered = [&](const Oxv::CHrException& failure) {
             if (failure.GetHr() == kNoReply)
                 return controlByte == 0 ? S_OK : WithoutErrorInfo(GSMRF_E_IQ_FAILED);
             return LogFailure(Log(), "Error description: ", failure);
-        }
-        *vbatDac = static_cast<LONG>(reply.GetVbatDac());
-        return S_OK;
+        };
+        return UnlockedCall(Log(), CFailureAnswer(unanswered), [&] {
+            CTestIqModulatorTuningResp reply;
+            CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.Here());
+            *vbatDac = static_cast<LONG>(reply.GetVbatDac());
+            return S_OK;
+        });
     });
 }
 

@@ -126,7 +126,11 @@ STDMETHODIMP CTxPowerLevelTuning::Read(LONG band, LONG edge, LONG paMode, IDoubl
             edge = 0;
             paMode = 1;
         }
-        try {
+        const auto unread = [&](const Oxv::CHrException& failure) {
+            LogText(Log(), (CPermanentMemory::kFailureHeading + failure.GetText()).c_str());
+            return Error(failure.GetHr());
+        };
+        return UnlockedCall(Log(), CFailureAnswer(unread), [&] {
             ComPtr<IDoubleValues> stored;
             CheckHr(CreateDoubleValues(band, edge, paMode, stored.GetAddressOf()), At(1228));
             CheckHr(CreateDoubleValues(band, edge, paMode, values), At(1229));
@@ -143,10 +147,7 @@ STDMETHODIMP CTxPowerLevelTuning::Read(LONG band, LONG edge, LONG paMode, IDoubl
                 AddCoefficient(**values, read.id, ReadValue(KindOf(m_chip, read.id), read.value), At(1277));
             });
             return S_OK;
-        } catch (const Oxv::CHrException& failure) {
-            LogText(Log(), (CPermanentMemory::kFailureHeading + failure.GetText()).c_str());
-            return Error(failure.GetHr());
-        }
+        });
     });
 }
 

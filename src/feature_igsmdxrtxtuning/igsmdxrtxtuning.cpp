@@ -313,14 +313,14 @@ STDMETHODIMP CGsmDxrTxTuning::WriteTuningTables(IGsmDxrTxTuningResults* results)
         }
         Verify(FitsDxrTableRecord(amAm) && FitsDxrTableRecord(amPm) && FitsDxrPowerLevelRecord(levels), E_INVALIDARG,
                kUnit.Here());
-        try {
+        // A record that cannot be written fails the call as a whole.
+        const auto unwritten = [&](const Oxv::CHrException&) { return Error(E_FAIL); };
+        return UnlockedCall(Log(), CFailureAnswer(unwritten), [&] {
             WriteRecord(records->amAm, PackDxrTableRecord(amAm, "AMAM", Log()));
             WriteRecord(records->amPm, PackDxrTableRecord(amPm, "AMPM", Log()));
             WriteRecord(records->powerLevels, PackDxrPowerLevelRecord(levels, Log()));
-        } catch (const Oxv::CHrException&) {
-            return Error(E_FAIL);
-        }
-        return S_OK;
+            return S_OK;
+        });
     });
 }
 
@@ -337,12 +337,12 @@ STDMETHODIMP CGsmDxrTxTuning::WriteCommonTxData(IGsmDxrCommonTxData* data)
                             held.Read(&IGsmDxrCommonTxData::get_Byte2, kUnit.Here()),
                             held.Read(&IGsmDxrCommonTxData::get_Byte3, kUnit.Here())};
         }
-        try {
+        // A record that cannot be written fails the call as a whole.
+        const auto unwritten = [&](const Oxv::CHrException&) { return Error(E_FAIL); };
+        return UnlockedCall(Log(), CFailureAnswer(unwritten), [&] {
             WriteRecord(kDxrCommonTxRecord, PackDxrCommonTxRecord(common));
-        } catch (const Oxv::CHrException&) {
-            return Error(E_FAIL);
-        }
-        return S_OK;
+            return S_OK;
+        });
     });
 }
 
@@ -360,14 +360,14 @@ STDMETHODIMP CGsmDxrTxTuning::ReloadTuningValues()
 {
     return ComCall(Log(), [&] {
         m_isBandSet = false;
-        try {
+        // The DSP that cannot be told to read its values again fails the call as a whole.
+        const auto unreloaded = [&](const Oxv::CHrException&) { return Error(E_FAIL); };
+        return UnlockedCall(Log(), CFailureAnswer(unreloaded), [&] {
             CTestTuningValsRead request;
             request.SetBand(m_band);
             CTestTuningValsReadResp reply;
             CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.At(246));
-        } catch (const Oxv::CHrException&) {
-            return Error(E_FAIL);
-        }
-        return S_OK;
+            return S_OK;
+        });
     });
 }
