@@ -89,7 +89,19 @@ public:
     CHeld(const CHeld&) = delete;
     CHeld& operator=(const CHeld&) = delete;
 
-    Interface* operator->() const noexcept { return &m_object; }
+    // A call through the hold is a call out, marked for as long as the expression that makes it.
+    class CCallingOut {
+    public:
+        explicit CCallingOut(Interface& object) noexcept : m_object(object) {}
+        Interface* operator->() const noexcept { return &m_object; }
+
+    private:
+        const CCallOut m_out;
+        Interface& m_object;
+    };
+
+    CCallingOut operator->() const noexcept { return CCallingOut(m_object); }
+    // For a reader that walks the object itself, and marks its own calls.
     Interface& operator*() const noexcept { return m_object; }
 
     // What a getter delivers; its failure is thrown.

@@ -38,14 +38,8 @@ LONG GetDspBandCode(LONG code, bool isEdge, int site)
     return isEdge ? band->edgeCode : band->code;
 }
 
-// The settings were read ahead, whole; the request takes them after the radio is stopped, with the traces of those
-// reads that leave one and the checks of each.
-LONG Traced(const CParameter& parameter)
-{
-    parameter.TraceRead();
-    return parameter.Value();
-}
-
+// The settings were read ahead, whole; the request takes them after the radio is stopped, with the checks of each
+// and the traces of those reads that leave one (CParameter::Read).
 CTestRfRxControl MakeRequest(const CGsmRxParameters::CSettings& rx)
 {
     const auto& [band, channel, afc, operationMode] = rx.common;
@@ -53,9 +47,9 @@ CTestRfRxControl MakeRequest(const CGsmRxParameters::CSettings& rx)
     request.SetBand(GetDspBandCode(band.Value(), false, 287));
     request.SetOperationMode(Checked(operationMode.Value(), kLastOperationMode, GSMRF_E_CONTROL_OPERATION_MODE, 288));
     request.SetChannel(channel.Value());
-    request.SetMonitorChannel(Traced(rx.monitorChannel));
+    request.SetMonitorChannel(rx.monitorChannel.Read());
     request.SetAfc(afc.Value());
-    request.SetAgc(Traced(rx.agc));
+    request.SetAgc(rx.agc.Read());
     return request;
 }
 
@@ -63,11 +57,11 @@ CTestRfTxControl MakeRequest(const CGsmTxParameters::CSettings& tx)
 {
     const auto& [band, channel, afc, operationMode] = tx.common;
     CTestRfTxControl request;
-    request.SetBand(GetDspBandCode(band.Value(), Traced(tx.edge) == kEdgeOn, 404));
+    request.SetBand(GetDspBandCode(band.Value(), tx.edge.Read() == kEdgeOn, 404));
     request.SetOperationMode(Checked(operationMode.Value(), kLastOperationMode, GSMRF_E_CONTROL_OPERATION_MODE, 405));
-    request.SetDataType(Checked(Traced(tx.dataType), kLastDataType, GSMRF_E_CONTROL_DATA_TYPE, 413));
-    request.SetPaMode(Checked(Traced(tx.paMode), kLastPaMode, GSMRF_E_CONTROL_PA_MODE, 414));
-    request.SetPowerLevel(Traced(tx.powerLevel));
+    request.SetDataType(Checked(tx.dataType.Read(), kLastDataType, GSMRF_E_CONTROL_DATA_TYPE, 413));
+    request.SetPaMode(Checked(tx.paMode.Read(), kLastPaMode, GSMRF_E_CONTROL_PA_MODE, 414));
+    request.SetPowerLevel(tx.powerLevel.Read());
     request.SetChannel(channel.Value());
     request.SetAfc(afc.Value());
     return request;

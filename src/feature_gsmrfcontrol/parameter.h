@@ -34,10 +34,11 @@ public:
 
     // Where the scope says so, it leaves a trace under the getter's name.
     LONG Read() const;
-    void TraceRead() const;
     LONG Value() const { return m_value; }
 
 private:
+    void TraceRead() const;
+
     const CParameterRule& m_rule;
     const CParameterScope& m_scope;
     IDLogInterface& m_log;

@@ -27,7 +27,7 @@ template <class Call>
 std::optional<LONG> AskHost(Call&& call)
 {
     LONG number = 0;
-    if (FAILED(call(&number)))
+    if (FAILED(CallOut([&] { return call(&number); })))
         return std::nullopt;
     return number;
 }

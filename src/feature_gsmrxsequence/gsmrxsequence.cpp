@@ -454,7 +454,7 @@ CRxSequence::CStoredValues CRxSequence::ReadStoredValues(const CHeld<IDoubleValu
         const CRxStoreRun* run = FindStoreRun(m_chip, given.id);
         double second = 0;
         const bool isPair = run != nullptr && run->store == ERxStore::ChannelFilterPair;
-        read.partners.push_back(isPair && SUCCEEDED(CallOut([&] { return source->GetValue(given.id + 1, &second); }))
+        read.partners.push_back(isPair && SUCCEEDED(source->GetValue(given.id + 1, &second))
                                     ? std::optional<double>(second)
                                     : std::nullopt);
     }

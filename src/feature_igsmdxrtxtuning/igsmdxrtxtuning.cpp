@@ -63,7 +63,7 @@ CDxrSweep ReadSweep(IGsmDxrAmplPhaseData& given)
 std::vector<double> ReadTargetLevels(const CHeld<IGsmDxrCalculationParameters>& parameters)
 {
     SAFEARRAY* levels = nullptr;
-    CheckHr(CallOut([&] { return parameters->get_TargetPowerLevels(&levels); }), kUnit.Here());
+    CheckHr(parameters->get_TargetPowerLevels(&levels), kUnit.Here());
     const SafeArrayPtr owner(levels);
     auto values = ReadDoubles(levels);
     Verify(values.has_value(), GSMRF_E_DXR_TARGET_LEVELS, kUnit.Here());
@@ -74,7 +74,7 @@ std::vector<std::int32_t> ReadReadings(IGsmDxrTxAdcValues& given, LONG paMode)
 {
     const CHeld readings(given);
     SAFEARRAY* values = nullptr;
-    CheckHr(CallOut([&] { return readings->get_Values(paMode, &values); }), kUnit.Here());
+    CheckHr(readings->get_Values(paMode, &values), kUnit.Here());
     const SafeArrayPtr owner(values);
     auto list = ReadLongs(values);
     Verify(list.has_value(), E_INVALIDARG, kUnit.Here());
@@ -89,7 +89,7 @@ void StoreTable(const CHeld<IGsmDxrTxTuningResults>& results, TableAccess setter
 {
     const SafeArrayPtr array = NewArray(std::span<const std::int32_t>(codes));
     SAFEARRAY* passed = array.get();
-    CheckHr(((*results).*setter)(position, paMode, &passed), kUnit.Here());
+    CheckHr(CallOut([&] { return ((*results).*setter)(position, paMode, &passed); }), kUnit.Here());
 }
 
 // Written whole, for a reader on another thread.

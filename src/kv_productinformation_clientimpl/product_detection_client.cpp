@@ -48,7 +48,7 @@ CProductDetectionClient::~CProductDetectionClient()
         return;
     m_sink->Disconnect();
     try {
-        m_source->Unsubscribe(m_cookie);
+        CallOut([&] { return m_source->Unsubscribe(m_cookie); });
     } catch (...) {
         // The object ends whatever the host makes of it.
     }
@@ -62,7 +62,7 @@ void CProductDetectionClient::Connect(CComRoot& owner, const ISetSubsystemAccess
     const auto source = GetEventSource(access.GetSubsystemAccess());
     const ComPtr<CProductDetectionEvents> sink = new CProductDetectionEvents(owner, *this);
     try {
-        CheckHr(source->Subscribe(sink.Get(), kEventMask, &m_cookie), kUnit.At(205));
+        CheckHr(CallOut([&] { return source->Subscribe(sink.Get(), kEventMask, &m_cookie); }), kUnit.At(205));
     } catch (...) {
         sink->Disconnect(); // the host may have kept it all the same
         throw;
