@@ -14,6 +14,20 @@ HRESULT ReportCode(IDLogInterface& log, HRESULT hr) noexcept;
 // Call it from a handler. `catchAll` is the code for an exception that is not a standard one.
 HRESULT CurrentExceptionToHResult(IDLogInterface& log, HRESULT catchAll) noexcept;
 
+// Runs a step that answers a failure of its callees in its own way: each CHrException that the step throws goes to
+// `answer`, whose result or exception is the step's. A refusal of ours is no such failure, and passes, as does any
+// exception of another type. This is the one place where such a failure is caught: the boundary's answer below is
+// given its failures here too.
+template <class Step, class Answer>
+auto AnswerFailure(Step&& step, Answer&& answer) -> decltype(step())
+{
+    try {
+        return step();
+    } catch (const Oxv::CHrException& failure) {
+        return answer(failure);
+    }
+}
+
 // How a step answers a failure of its callees in its own way: with the records that it writes and the code that it
 // gives instead, which its method then reports. An option of the boundary, for the step crossed inside a method that
 // its answer is for. It refers to the answer, which outlives the crossing.
@@ -59,9 +73,7 @@ struct CBoundary {
         if (name != nullptr)
             trace.emplace(*name, reported);
         try {
-            return body();
-        } catch (const Oxv::CHrException& failure) {
-            return Answer(reported, failure);
+            return AnswerFailure(body, [&](const Oxv::CHrException& failure) { return Answer(reported, failure); });
         } catch (...) {
             return CurrentExceptionToHResult(reported, catchAll);
         }

@@ -19,13 +19,6 @@ LONG Read(const CHeld<Interface>& object, HRESULT (STDMETHODCALLTYPE Interface::
     return ReadProperty(*object, getter, kUnit.At(site), kUnwritten);
 }
 
-// All that a frame takes from the set, read under its lock where it is ours: its settings, and then its bursts, whose
-// read is kept apart because its failure is told after the radio has been stopped.
-struct CFrameRead {
-    CGTestMultiSlotRfControlReq request;
-    CReadAhead<std::vector<CBurst>> bursts;
-};
-
 CGTestMultiSlotRfControlReq MakeRequest(const CHeld<IGsmMultiSlotBursts>& bursts)
 {
     CGTestMultiSlotRfControlReq request;
@@ -57,12 +50,6 @@ std::vector<CBurst> ReadBursts(const CHeld<IGsmMultiSlotBursts>& bursts)
     return read;
 }
 
-CFrameRead ReadFrame(const CHeld<IGsmMultiSlotBursts>& bursts)
-{
-    CGTestMultiSlotRfControlReq request = MakeRequest(bursts);
-    return {std::move(request), CReadAhead([&bursts] { return ReadBursts(bursts); })};
-}
-
 void AddBurst(CGTestMultiSlotRfControlReq& request, CBurst burst)
 {
     CTestBurstData_005_020 record;
@@ -76,16 +63,23 @@ void AddBurst(CGTestMultiSlotRfControlReq& request, CBurst burst)
 STDMETHODIMP CGsmMultiSlot::SendBursts(IGsmMultiSlotBursts* bursts)
 {
     return ComCall("CGsmMultiSlot::SendBursts", Log(), [&] {
+        // All that the frame takes from the set is read at once, under its lock where it is ours: the settings, and
+        // then the bursts. To the station the radio stops between the two: it is stopped once the settings are read,
+        // and a failure of the bursts' read is told only after that.
+        bool hasSettings = false;
         CReadAhead frame([&] {
             Verify(bursts != nullptr, GSMRF_E_MULTISLOT_NULL_POINTER, kUnit.At(287));
-            return ReadFrame(CHeld(*bursts));
+            const CHeld held(*bursts);
+            CGTestMultiSlotRfControlReq settings = MakeRequest(held);
+            hasSettings = true;
+            return std::pair(std::move(settings), ReadBursts(held));
         });
         DemandAccess(kUnit.At(285));
         Verify(bursts != nullptr, GSMRF_E_MULTISLOT_NULL_POINTER, kUnit.At(287));
-        auto [request, given] = frame.Take();
-        StopRf(*this, Log(), kUnit.At(301));
+        if (hasSettings)
+            StopRf(*this, Log(), kUnit.At(301));
 
-        const std::vector<CBurst> read = given.Take();
+        auto [request, read] = frame.Take();
         for (const CBurst burst : read)
             AddBurst(request, burst);
         CheckHr(AddDefaultBursts(request, static_cast<LONG>(read.size())), kUnit.At(341));

@@ -60,23 +60,25 @@ Bytes ReadWhole(CPermanentMemory& memory)
     return memory.ReadRecord(memory.QuerySize());
 }
 
-// The error information stays that of the accessor, which names the phone's status.
+// A read that failed, told apart by the phone's status. The codes set no error information, so that the accessor's,
+// which names the status, stays.
+[[noreturn]] void FailRead(const CPermanentMemory& memory, int absentSite, int unreadSite)
+{
+    if (memory.GetPmmStatus() == CPermanentMemory::kRecordNotFound)
+        ThrowHr(GSMRF_E_PERM_NO_RECORD, kUnit.At(absentSite));
+    ThrowHr(GSMRF_E_PERM_READ, kUnit.At(unreadSite));
+}
+
+// A record that ran out while it was read is read once more, whole.
 Bytes ReadWholeWithRetry(CPermanentMemory& memory)
 {
-    try {
-        return ReadWhole(memory);
-    } catch (const Oxv::CHrException&) {
-        const std::uint32_t status = memory.GetPmmStatus();
-        if (status == CPermanentMemory::kRecordNotFound)
-            ThrowHr(GSMRF_E_PERM_NO_RECORD, kUnit.At(544));
-        if (status != CPermanentMemory::kOutOfRecord)
-            ThrowHr(GSMRF_E_PERM_READ, kUnit.At(562));
-    }
-    try {
-        return ReadWhole(memory);
-    } catch (const Oxv::CHrException&) {
-        ThrowHr(GSMRF_E_PERM_READ, kUnit.At(562));
-    }
+    const auto read = [&] { return ReadWhole(memory); };
+    return AnswerFailure(read, [&](const Oxv::CHrException&) {
+        if (memory.GetPmmStatus() != CPermanentMemory::kOutOfRecord)
+            FailRead(memory, 544, 562);
+        return AnswerFailure(read,
+                             [](const Oxv::CHrException&) -> Bytes { ThrowHr(GSMRF_E_PERM_READ, kUnit.At(562)); });
+    });
 }
 
 } // namespace
@@ -100,12 +102,14 @@ void IGsmPermUpdateImpl::Rebuild(bool query)
     if (!reported) {
         table = std::move(staticTable);
     } else {
-        try {
-            for (const CReportedRecord& record : *reported)
-                ConvertIndexes(staticTable, record, table);
-        } catch (const Oxv::CHrException& cause) {
-            FailIndexes("Error in update PMM indexes. Error description: ", cause, 1034);
-        }
+        AnswerFailure(
+            [&] {
+                for (const CReportedRecord& record : *reported)
+                    ConvertIndexes(staticTable, record, table);
+            },
+            [](const Oxv::CHrException& cause) {
+                FailIndexes("Error in update PMM indexes. Error description: ", cause, 1034);
+            });
     }
     m_table = std::move(table);
     m_reported = std::move(reported);
@@ -133,14 +137,13 @@ void IGsmPermUpdateImpl::ConvertIndexes(const CIndexTable& staticTable, const CR
                                         CIndexTable& table) const
 {
     const CDLogFunctionTrace trace({kClass, "ConvertIndexes"}, GlobalLog());
-    try {
-        const std::uint32_t staticRecord = LookUp(staticTable, reported.baseId, 864).record;
-        for (const auto& [id, place] : staticTable) {
-            if (place.record == staticRecord)
-                table.emplace(id, CPlace{reported.record, place.offset, place.size});
-        }
-    } catch (const Oxv::CHrException& cause) {
-        FailIndexes(CPermanentMemory::kFailureHeading, cause, 887);
+    const std::uint32_t staticRecord = AnswerFailure([&] { return LookUp(staticTable, reported.baseId, 864).record; },
+                                                     [](const Oxv::CHrException& cause) -> std::uint32_t {
+                                                         FailIndexes(CPermanentMemory::kFailureHeading, cause, 887);
+                                                     });
+    for (const auto& [id, place] : staticTable) {
+        if (place.record == staticRecord)
+            table.emplace(id, CPlace{reported.record, place.offset, place.size});
     }
 }
 
@@ -211,17 +214,17 @@ Bytes IGsmPermUpdateImpl::LoadForPatching(CPermanentMemory& memory, std::uint32_
             break;
     }
 
-    try {
-        // What is not read is lost when the record is written back, so a length of 0 is not believed.
-        return length != 0 ? memory.ReadRecord(length) : ReadWhole(memory);
-    } catch (const Oxv::CHrException&) {
-        const std::uint32_t status = memory.GetPmmStatus();
-        if (status == CPermanentMemory::kRecordNotFound)
-            return NewRecord(record, length, holdsLowPaBase);
-        if (status != CPermanentMemory::kOutOfRecord)
-            throw;
-    }
-    return ReadWhole(memory);
+    // What is not read is lost when the record is written back, so a length of 0 is not believed.
+    return AnswerFailure([&] { return length != 0 ? memory.ReadRecord(length) : ReadWhole(memory); },
+                         [&](const Oxv::CHrException&) {
+                             const std::uint32_t status = memory.GetPmmStatus();
+                             if (status == CPermanentMemory::kRecordNotFound)
+                                 return NewRecord(record, length, holdsLowPaBase);
+                             // Any other failure is the accessor's, and goes on as it is.
+                             if (status != CPermanentMemory::kOutOfRecord)
+                                 throw;
+                             return ReadWhole(memory);
+                         });
 }
 
 void IGsmPermUpdateImpl::Read(LONG id, IDoubleValues& values)
@@ -258,11 +261,6 @@ double IGsmPermUpdateImpl::ReadValue(LONG id)
     CPermanentMemory memory(m_root, GlobalLog(), held);
     Select(memory, place.record);
     memory.SetOffset(place.offset);
-    try {
-        return ReadField(memory.ReadRecord(place.size), 0, place.size);
-    } catch (const Oxv::CHrException&) {
-        if (memory.GetPmmStatus() == CPermanentMemory::kRecordNotFound)
-            ThrowHr(GSMRF_E_PERM_NO_RECORD, kUnit.At(645));
-        ThrowHr(GSMRF_E_PERM_READ, kUnit.At(647));
-    }
+    return AnswerFailure([&] { return ReadField(memory.ReadRecord(place.size), 0, place.size); },
+                         [&](const Oxv::CHrException&) -> double { FailRead(memory, 645, 647); });
 }

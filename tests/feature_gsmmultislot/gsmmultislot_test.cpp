@@ -151,7 +151,7 @@ struct CForeignBurst : CForeign<IGsmMultiSlotBurst> {
 };
 
 struct CForeignBursts : CForeign<IBursts> {
-    STDMETHODIMP get_Count(LONG* value) override { return *value = count, S_OK; }
+    STDMETHODIMP get_Count(LONG* value) override { return ++countReads, *value = count, S_OK; }
     STDMETHODIMP get_Item(LONG, IGsmMultiSlotBurst** item) override
     {
         return delivers ? burst.QueryInterface(IID_PPV_ARGS(item)) : S_OK;
@@ -160,7 +160,7 @@ struct CForeignBursts : CForeign<IBursts> {
 #define SETTING(name)                                                                                                  \
     STDMETHODIMP get_##name(LONG* value) override                                                                      \
     {                                                                                                                  \
-        return *value = 1, S_OK;                                                                                       \
+        return *value = 1, settings;                                                                                   \
     }                                                                                                                  \
     STDMETHODIMP put_##name(LONG) override                                                                             \
     {                                                                                                                  \
@@ -191,7 +191,9 @@ struct CForeignBursts : CForeign<IBursts> {
         return E_NOTIMPL;
     }
 
+    HRESULT settings = S_OK;
     LONG count = 1;
+    int countReads = 0;
     bool delivers = true;
     CForeignBurst burst;
 };
@@ -210,7 +212,13 @@ TEST_F(MultiSlot, TakesASetOfTheHostsOwnMakingForWhatItIsWorth)
     EXPECT_HR(m_multiSlot->SendBursts(&bursts), E_ABORT);
     bursts.delivers = false;
     EXPECT_HR(m_multiSlot->SendBursts(&bursts), E_POINTER);
-    EXPECT_THAT(Sent(), Each(Eq(kStop)));
+    EXPECT_THAT(Sent(), ElementsAre(kStop, kStop, kStop, kStop)) << "each failure of the bursts comes after the stop";
+
+    bursts.countReads = 0;
+    bursts.settings = E_ABORT;
+    EXPECT_HR(m_multiSlot->SendBursts(&bursts), E_ABORT);
+    EXPECT_THAT(Sent(), IsEmpty()) << "a failure of the settings comes before";
+    EXPECT_EQ(bursts.countReads, 0) << "and the bursts are not read";
 }
 
 } // namespace

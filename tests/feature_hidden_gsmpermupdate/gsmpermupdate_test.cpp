@@ -6,6 +6,7 @@
 #include "support/recording_log.h"
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace testing;
@@ -65,6 +66,8 @@ protected:
     }
 
     HRESULT Write(const Values& values) { return Write(m_pelka, values); }
+
+    static ComPtr<IDoubleValues> CreateValues() { return new CDoubleValuesImpl<IsNoMarker>; }
 
     // Into m_read.
     HRESULT Read(LONG id)
@@ -292,6 +295,35 @@ TEST_F(PermUpdate, TellsAMissingRecordFromOneThatCannotBeRead)
     EXPECT_HR(Read(300), 0x8406000A) << "the second try is the last";
     EXPECT_HR(Read(300), S_OK);
     EXPECT_EQ(m_read, (Values{{300, 1}, {301, 2}}));
+}
+
+// Where a failed read is told shows in the failure's text, which the features log.
+TEST_F(PermUpdate, TellsEachFailedReadFromItsOwnPlace)
+{
+    Store(5, Hex("01 02"));
+    const auto textOf = [](auto&& operation) -> std::string {
+        try {
+            operation();
+        } catch (const Oxv::CHrException& failure) {
+            return failure.GetText();
+        }
+        return "no failure";
+    };
+    const auto read = [&](LONG id) { return [this, id] { m_pelka.Read(id, *CreateValues().Get()); }; };
+    const auto readValue = [&](LONG id) { return [this, id] { m_pelka.ReadValue(id); }; };
+    const std::tuple<std::vector<Reply>, std::function<void()>, const char*> cases[] = {
+        {{}, read(200), "(544)"},
+        {{Silence()}, read(300), "(562)"},
+        {{AsUsual(), MemoryStatus(10), MemoryStatus(17)}, read(300), "(562)"},
+        {{}, readValue(200), "(645)"},
+        {{Silence()}, readValue(300), "(647)"},
+    };
+    for (const auto& [replies, operation, site] : cases) {
+        for (const Reply& reply : replies)
+            Script({reply});
+        EXPECT_EQ(textOf(operation),
+                  std::string(R"(feature_hidden_gsmpermupdate\gsmpermupdate)") + site + " : Warning: ");
+    }
 }
 
 TEST_F(PermUpdate, RunsTheOperationsOfOneRootOneAtATime)
