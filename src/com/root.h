@@ -93,8 +93,8 @@ protected:
     // The object's one lock, also for what another of our objects does to this one directly.
     virtual CReentrantLock& CallLock() const = 0;
 
-    // The boundary of a method: ComCall([name,] [log,] [catchAll,] [outs,] [answer,] body). The options come in this
-    // order and are told apart by their types; without a log it is the global one.
+    // The boundary of a method: ComCall([name,] [log,] [catchAll,] [outs,] body). The options come in this order and
+    // are told apart by their types; without a log it is the global one.
     template <class... Rest>
     HRESULT ComCall(const CTraceName& name, Rest&&... rest) const noexcept
     {

@@ -11,12 +11,11 @@ HRESULT ReportCode(IDLogInterface& log, HRESULT hr) noexcept
 
 HRESULT ExceptionToHResult(IDLogInterface& log, const std::exception& exception) noexcept
 {
-    if (const auto* reported = dynamic_cast<const Oxv::CHrException*>(&exception))
-        return reported->GetHr();
-    if (const auto* refusal = dynamic_cast<const Oxv::CRefusal*>(&exception))
-        return refusal->GetHr();
     if (const auto* unhandled = dynamic_cast<const Oxv::CHrUnhandledException*>(&exception))
         return ReportCode(log, unhandled->GetHr());
+    // Reported where it arose: a failure or a refusal of ours.
+    if (const auto* reported = dynamic_cast<const Oxv::CCodedException*>(&exception))
+        return reported->GetHr();
     if (dynamic_cast<const Oxv::CException*>(&exception) != nullptr)
         return SetFrameworkComError(log, FRAMEWORK_E_PROGRAM_EXCEPTION);
     if (dynamic_cast<const std::bad_alloc*>(&exception) != nullptr)

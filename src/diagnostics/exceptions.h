@@ -43,10 +43,11 @@ public:
     std::string GetText() const { return what(); }
 };
 
-// A failure whose error information has been set where it arose.
-class CHrException : public CException {
+// A failure with the HRESULT that it stands for. Only its kinds below are thrown, each a type of its own, so that a
+// handler of one never sees another.
+class CCodedException : public CException {
 public:
-    CHrException(const std::string& text, HRESULT hr) : CException(text), m_hr(hr) {}
+    CCodedException(const std::string& text, HRESULT hr) : CException(text), m_hr(hr) {}
 
     HRESULT GetHr() const { return m_hr; }
 
@@ -54,29 +55,25 @@ private:
     HRESULT m_hr;
 };
 
-// A failure that is still to be reported. Handlers of CHrException must not see it, so it is not one.
-class CHrUnhandledException : public CException {
+// A failure whose error information has been set where it arose.
+class CHrException : public CCodedException {
 public:
-    CHrUnhandledException(const std::string& text, HRESULT hr) : CException(text), m_hr(hr) {}
+    using CCodedException::CCodedException;
+};
 
-    HRESULT GetHr() const { return m_hr; }
-
-private:
-    HRESULT m_hr;
+// A failure that is still to be reported. Handlers of CHrException must not see it, so it is not one.
+class CHrUnhandledException : public CCodedException {
+public:
+    using CCodedException::CCodedException;
 };
 
 // A call that we refuse ourselves, with its error information set: one that would use what an operation of this
 // thread has half done (its stream, the permanent memory), or that would wait, from inside a call out, for another
 // thread. No phone said anything, so nothing may stand in for an answer: handlers of CHrException must not see it,
 // and only a boundary takes it, which gives its code to the caller.
-class CRefusal : public CException {
+class CRefusal : public CCodedException {
 public:
-    CRefusal(const std::string& text, HRESULT hr) : CException(text), m_hr(hr) {}
-
-    HRESULT GetHr() const { return m_hr; }
-
-private:
-    HRESULT m_hr;
+    using CCodedException::CCodedException;
 };
 
 // Whether `hr` is one of those refusals.

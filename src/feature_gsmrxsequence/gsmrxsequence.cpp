@@ -280,19 +280,13 @@ STDMETHODIMP CRxSequence::WaitForTuningResults(LONG milliseconds, IDoubleValues*
         SetReceiveTimeOut(milliseconds);
         const auto stream = GetDefaultStream();
         CRxReplyMessage reply(m_chip, Log());
+        // The failure goes on as it is, after its record where the chip leaves one.
         const auto logged = [&](const Oxv::CHrException& failure) {
             if (m_chip.logsWaitFailure && IsLogged(ELogLevel::Trace))
                 LogText(Log(), ("Error description: " + failure.GetText()).c_str());
-            return failure.GetHr();
+            throw;
         };
-        const auto wait = [&] {
-            CheckHr(UnlockedCall(Log(), CFailureAnswer(logged),
-                                 [&] {
-                                     CheckHr(stream->Wait(reply), Unit().Here());
-                                     return S_OK;
-                                 }),
-                    Unit().Here());
-        };
+        const auto wait = [&] { AnswerFailure([&] { CheckHr(stream->Wait(reply), Unit().Here()); }, logged); };
 
         wait();
         // Some DSPs send a short frame ahead of their results.

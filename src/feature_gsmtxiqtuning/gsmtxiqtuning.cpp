@@ -110,19 +110,17 @@ STDMETHODIMP CGsmTxIqTuning::ReadModulatorParams(LONG band, IGsmTxIqModulatorPar
         Verify(params != nullptr, GSMRF_E_IQ_ARGUMENT, kUnit.Here());
         const std::uint32_t record = TxRecordOf(band);
 
-        const auto unread = [&](const Oxv::CHrException& failure) {
+        const auto unread = [&](const Oxv::CHrException& failure) -> Bytes {
             LogFailure(Log(), CPermanentMemory::kFailureHeading, failure);
-            return Error(GSMRF_E_IQ_FAILED);
+            ThrowHr(Error(GSMRF_E_IQ_FAILED), kUnit.Here());
         };
-        Bytes content;
-        CheckHr(UnlockedCall(Log(), CFailureAnswer(unread),
-                             [&] {
-                                 const CRecordsLock::CHeld held(GetRecords(), kUnit.Here());
-                                 CPermanentMemory memory(*this, Log(), held);
-                                 content = ReadWholeRecord(memory, record);
-                                 return S_OK;
-                             }),
-                kUnit.Here());
+        const Bytes content = AnswerFailure(
+            [&] {
+                const CRecordsLock::CHeld held(GetRecords(), kUnit.Here());
+                CPermanentMemory memory(*this, Log(), held);
+                return ReadWholeRecord(memory, record);
+            },
+            unread);
 
         ComPtr<IGsmTxIqModulatorParams> read;
         CheckHr(CreateObject<CGsmTxIqModulatorParams>(read.GetAddressOf()), kUnit.Here());
@@ -142,31 +140,26 @@ STDMETHODIMP CGsmTxIqTuning::WriteModulatorParams(LONG band, IGsmTxIqModulatorPa
         const CIqSettings settings = FetchSettings(CHeld(*params), kRecordOrder);
 
         // Only a record that is there is changed: the phone's own software makes them.
-        const auto absent = [&](const Oxv::CHrException&) { return Error(GSMRF_E_PERM_READ); };
+        const auto absent = [&](const Oxv::CHrException&) -> Bytes { ThrowHr(Error(GSMRF_E_PERM_READ), kUnit.Here()); };
         const auto unwritten = [&](const Oxv::CHrException& failure) {
             if (failure.GetHr() == kNoReply)
                 return WithoutErrorInfo(GSMRF_E_IQ_FAILED);
             return LogFailure(Log(), CPermanentMemory::kFailureHeading, failure);
         };
-        const HRESULT written = UnlockedCall(Log(), CFailureAnswer(unwritten), [&] {
+        const auto patch = [&] {
             // Read, patched and written back under the one lock of the records, which the Tx power levels, stored
             // in the same record, are written under too.
             const CRecordsLock::CHeld held(GetRecords(), kUnit.Here());
             CPermanentMemory memory(*this, Log(), held);
-            Bytes content;
-            CheckHr(UnlockedCall(Log(), CFailureAnswer(absent),
-                                 [&] {
-                                     content = ReadWholeRecord(memory, record);
-                                     return S_OK;
-                                 }),
-                    kUnit.Here());
+            Bytes content = AnswerFailure([&] { return ReadWholeRecord(memory, record); }, absent);
             if (content.size() < kIqBlockSize)
                 ThrowHr(Error(GSMRF_E_PERM_READ), kUnit.Here());
 
             PlaceRegisters(content, settings);
             memory.WriteRecord(content);
             return S_OK;
-        });
+        };
+        const HRESULT written = AnswerFailure(patch, unwritten);
         if (FAILED(written))
             return written;
 
@@ -202,12 +195,13 @@ STDMETHODIMP CGsmTxIqTuning::StartTuning(LONG tuningType, LONG parameterByte, LO
                 return controlByte == 0 ? S_OK : WithoutErrorInfo(GSMRF_E_IQ_FAILED);
             return LogFailure(Log(), "Error description: ", failure);
         };
-        return UnlockedCall(Log(), CFailureAnswer(unanswered), [&] {
+        const auto tune = [&] {
             CTestIqModulatorTuningResp reply;
             CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.Here());
             *vbatDac = static_cast<LONG>(reply.GetVbatDac());
             return S_OK;
-        });
+        };
+        return AnswerFailure(tune, unanswered);
     });
 }
 

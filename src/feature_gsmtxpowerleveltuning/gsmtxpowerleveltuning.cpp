@@ -130,7 +130,7 @@ STDMETHODIMP CTxPowerLevelTuning::Read(LONG band, LONG edge, LONG paMode, IDoubl
             LogText(Log(), (CPermanentMemory::kFailureHeading + failure.GetText()).c_str());
             return Error(failure.GetHr());
         };
-        return UnlockedCall(Log(), CFailureAnswer(unread), [&] {
+        const auto fill = [&] {
             ComPtr<IDoubleValues> stored;
             CheckHr(CreateDoubleValues(band, edge, paMode, stored.GetAddressOf()), At(1228));
             CheckHr(CreateDoubleValues(band, edge, paMode, values), At(1229));
@@ -147,7 +147,8 @@ STDMETHODIMP CTxPowerLevelTuning::Read(LONG band, LONG edge, LONG paMode, IDoubl
                 AddCoefficient(**values, read.id, ReadValue(KindOf(m_chip, read.id), read.value), At(1277));
             });
             return S_OK;
-        });
+        };
+        return AnswerFailure(fill, unread);
     });
 }
 

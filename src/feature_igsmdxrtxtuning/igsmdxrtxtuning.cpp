@@ -315,12 +315,13 @@ STDMETHODIMP CGsmDxrTxTuning::WriteTuningTables(IGsmDxrTxTuningResults* results)
                kUnit.Here());
         // A record that cannot be written fails the call as a whole.
         const auto unwritten = [&](const Oxv::CHrException&) { return Error(E_FAIL); };
-        return UnlockedCall(Log(), CFailureAnswer(unwritten), [&] {
+        const auto write = [&] {
             WriteRecord(records->amAm, PackDxrTableRecord(amAm, "AMAM", Log()));
             WriteRecord(records->amPm, PackDxrTableRecord(amPm, "AMPM", Log()));
             WriteRecord(records->powerLevels, PackDxrPowerLevelRecord(levels, Log()));
             return S_OK;
-        });
+        };
+        return AnswerFailure(write, unwritten);
     });
 }
 
@@ -339,10 +340,11 @@ STDMETHODIMP CGsmDxrTxTuning::WriteCommonTxData(IGsmDxrCommonTxData* data)
         }
         // A record that cannot be written fails the call as a whole.
         const auto unwritten = [&](const Oxv::CHrException&) { return Error(E_FAIL); };
-        return UnlockedCall(Log(), CFailureAnswer(unwritten), [&] {
+        const auto write = [&] {
             WriteRecord(kDxrCommonTxRecord, PackDxrCommonTxRecord(common));
             return S_OK;
-        });
+        };
+        return AnswerFailure(write, unwritten);
     });
 }
 
@@ -362,12 +364,13 @@ STDMETHODIMP CGsmDxrTxTuning::ReloadTuningValues()
         m_isBandSet = false;
         // The DSP that cannot be told to read its values again fails the call as a whole.
         const auto unreloaded = [&](const Oxv::CHrException&) { return Error(E_FAIL); };
-        return UnlockedCall(Log(), CFailureAnswer(unreloaded), [&] {
+        const auto reload = [&] {
             CTestTuningValsRead request;
             request.SetBand(m_band);
             CTestTuningValsReadResp reply;
             CheckHr(GetDefaultStream()->MsgIO(request, reply), kUnit.At(246));
             return S_OK;
-        });
+        };
+        return AnswerFailure(reload, unreloaded);
     });
 }
