@@ -240,16 +240,19 @@ TEST_F(Feature, IsCachedOnlyAfterItsHandOver)
 {
     ComPtr<CSmall> cache;
     ComPtr<IGsmRssi> out[3];
+    int prepared = 0;
+    const auto prepare = [&](CSmall&) { ++prepared; };
     m_ledger.Spoil("Subscribe", kHostFailure);
-    EXPECT_HR(GetOrCreateObject(out[0].GetAddressOf(), cache, m_host.Access()), kHostFailure);
+    EXPECT_HR(GetOrCreateObject(out[0].GetAddressOf(), cache, m_host.Access(), prepare), kHostFailure);
     EXPECT_TRUE(!out[0] && !cache);
 
     m_ledger.Mend("Subscribe");
-    EXPECT_HR(GetOrCreateObject(out[1].GetAddressOf(), cache, m_host.Access()), S_OK);
-    EXPECT_HR(GetOrCreateObject(out[2].GetAddressOf(), cache, m_host.Access()), S_OK);
-    EXPECT_HR(GetOrCreateObject(static_cast<IGsmRssi**>(nullptr), cache, m_host.Access()), E_POINTER);
+    EXPECT_HR(GetOrCreateObject(out[1].GetAddressOf(), cache, m_host.Access(), prepare), S_OK);
+    EXPECT_HR(GetOrCreateObject(out[2].GetAddressOf(), cache, m_host.Access(), prepare), S_OK);
+    EXPECT_HR(GetOrCreateObject(static_cast<IGsmRssi**>(nullptr), cache, m_host.Access(), prepare), E_POINTER);
     EXPECT_EQ(out[1].Get(), out[2].Get());
     EXPECT_EQ(m_ledger.Count("GetLogObject"), 2);
+    EXPECT_EQ(prepared, 2) << "each object that was made, once";
     EXPECT_EQ(cache.Reset(), 2U);
 }
 
